@@ -1,0 +1,125 @@
+#pragma once
+
+// The one surface between the component layer and a window system.
+// Two implementations exist: x11/ for real use and headless/ for tests.
+
+#include "platform/geometry.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace platform {
+
+using Clock = std::chrono::steady_clock;
+
+enum class ShowState { Normal, Maximized, Minimized };
+
+enum class WindowKind {
+    Main,   // an ordinary resizable top-level window
+    Dialog, // a fixed-size modal box, transient for its owner
+};
+
+class Window;
+
+enum class EventKind {
+    KeyDown,      // key, modifiers
+    KeyUp,        // key, modifiers
+    ButtonDown,   // button, position, modifiers (buttons 4-7 are wheel notches)
+    ButtonUp,     // button, position, modifiers
+    Motion,       // position, modifiers
+    Expose,       // area
+    Resize,       // size: the new client size
+    CloseRequest, // the user asked to close the window
+    FocusIn,
+    FocusOut,
+};
+
+struct Event {
+    EventKind kind {};
+    Window* window { nullptr };
+    Point position {}; // pointer, in client coordinates
+    Rect area {};      // exposed part of the client area
+    Size size {};      // client size after a resize
+    uint32_t key { 0 };
+    uint32_t modifiers { 0 };
+    int button { 0 };
+};
+
+// A client-size buffer of 32-bit pixels, 0x00RRGGBB in native byte order
+// (cairo's RGB24 layout). Valid until the next Resize event or BackBuffer call.
+struct PixelBuffer {
+    uint8_t* data { nullptr };
+    int width { 0 };
+    int height { 0 };
+    int stride { 0 };
+};
+
+// 32-bit ARGB pixels, row by row, no padding.
+struct IconImage {
+    int width { 0 };
+    int height { 0 };
+    std::span<const uint32_t> pixels;
+};
+
+struct WindowOptions {
+    WindowKind kind { WindowKind::Main };
+    Window* owner { nullptr }; // a dialog's owner
+    Rect outer {};             // requested outer frame position and size
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+
+    virtual void SetTitle(std::string_view utf8) = 0;
+    virtual void SetIcon(const IconImage& icon) = 0;
+
+    /// Requested outer frame position and size, frame and caption included.
+    virtual void SetOuterBounds(const Rect& outer) = 0;
+    virtual Rect OuterBounds() const = 0;
+    /// The drawable area inside the frame.
+    virtual Size ClientSize() const = 0;
+
+    virtual void Show(ShowState state) = 0;
+    virtual void Hide() = 0;
+    /// Gives the window the keyboard focus and raises it.
+    virtual void Activate() = 0;
+    /// A disabled window still paints but gets no key or mouse events.
+    virtual void SetInputEnabled(bool enabled) = 0;
+
+    virtual PixelBuffer BackBuffer() = 0;
+    /// Copies the given part of the back buffer to the screen.
+    virtual void Present(const Rect& area) = 0;
+};
+
+class Display {
+public:
+    virtual ~Display() = default;
+
+    virtual int Dpi() const = 0;
+    virtual int Depth() const = 0;
+    /// How the program was asked to show its main window at start-up.
+    virtual ShowState StartupShowState() const = 0;
+    /// The work area of the monitor that holds the point.
+    virtual Rect MonitorArea(Point screen_point) const = 0;
+
+    /// Names the application's own hidden top-level window.
+    virtual void SetApplicationTitle(std::string_view utf8) = 0;
+    virtual std::unique_ptr<Window> CreateWindow(const WindowOptions& options) = 0;
+
+    /// True while an event is queued and can be taken without waiting.
+    virtual bool Pending() = 0;
+    /// The next event, waiting for one until the deadline (forever without one).
+    /// Returns nothing when the deadline passes first.
+    virtual std::optional<Event> NextEvent(std::optional<Clock::time_point> deadline) = 0;
+    virtual Clock::time_point Now() const = 0;
+};
+
+/// Opens the X server named by $DISPLAY; null when there is none to open.
+std::unique_ptr<Display> OpenX11Display();
+
+}

@@ -1,0 +1,144 @@
+#include "platform/headless/headless_display.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace platform {
+
+HeadlessDisplay::HeadlessDisplay(HeadlessOptions options)
+    : m_options(options)
+{
+}
+
+HeadlessDisplay::~HeadlessDisplay() = default;
+
+std::unique_ptr<Window> HeadlessDisplay::CreateWindow(const WindowOptions& options)
+{
+    auto window = std::make_unique<HeadlessWindow>(*this, options);
+    m_windows.push_back(window.get());
+    return window;
+}
+
+std::optional<Event> HeadlessDisplay::NextEvent(std::optional<Clock::time_point> deadline)
+{
+    if (m_queue.empty() && m_idle_handler)
+        m_idle_handler();
+    if (m_queue.empty()) {
+        if (!deadline)
+            throw std::logic_error("headless display: the program waits for input that never comes");
+        m_now = std::max(m_now, *deadline);
+        return std::nullopt;
+    }
+    Event event = m_queue.front();
+    m_queue.pop_front();
+    auto* target = static_cast<HeadlessWindow*>(event.window);
+    bool is_input = event.kind == EventKind::KeyDown || event.kind == EventKind::KeyUp
+        || event.kind == EventKind::ButtonDown || event.kind == EventKind::ButtonUp
+        || event.kind == EventKind::Motion;
+    if (is_input && target && !target->InputEnabled())
+        return NextEvent(deadline);
+    return event;
+}
+
+void HeadlessDisplay::Focus(HeadlessWindow* window)
+{
+    if (m_focused == window)
+        return;
+    if (m_focused)
+        Post({ .kind = EventKind::FocusOut, .window = m_focused });
+    m_focused = window;
+    if (window)
+        Post({ .kind = EventKind::FocusIn, .window = window });
+}
+
+void HeadlessDisplay::Forget(HeadlessWindow* window)
+{
+    std::erase(m_windows, window);
+    std::erase_if(m_queue, [window](const Event& e) { return e.window == window; });
+    if (m_focused == window) {
+        m_focused = nullptr;
+        // As a window manager would, give the focus back to the owner.
+        if (window->Owner())
+            Focus(static_cast<HeadlessWindow*>(window->Owner()));
+    }
+}
+
+HeadlessWindow::HeadlessWindow(HeadlessDisplay& display, const WindowOptions& options)
+    : m_display(display)
+    , m_kind(options.kind)
+    , m_owner(options.owner)
+{
+    SetOuterBounds(options.outer);
+}
+
+HeadlessWindow::~HeadlessWindow() { m_display.Forget(this); }
+
+void HeadlessWindow::SetIcon(const IconImage& icon)
+{
+    m_icon.assign(icon.pixels.begin(), icon.pixels.end());
+    m_icon_size = { icon.width, icon.height };
+}
+
+void HeadlessWindow::SetOuterBounds(const Rect& outer)
+{
+    const FrameExtents& f = m_display.Options().frame;
+    m_outer = outer;
+    Size client { std::max(0, outer.width - f.left - f.right), std::max(0, outer.height - f.top - f.bottom) };
+    if (client != m_client) {
+        bool report = m_visible;
+        m_client = client;
+        if (report)
+            m_display.Post({ .kind = EventKind::Resize, .window = this, .size = client });
+    }
+}
+
+void HeadlessWindow::ResizeClient(Size client)
+{
+    const FrameExtents& f = m_display.Options().frame;
+    SetOuterBounds({ m_outer.x, m_outer.y, client.width + f.left + f.right, client.height + f.top + f.bottom });
+}
+
+void HeadlessWindow::Show(ShowState state)
+{
+    m_state = state;
+    if (state == ShowState::Maximized) {
+        const Rect& s = m_display.Options().screen;
+        const FrameExtents& f = m_display.Options().frame;
+        SetOuterBounds({ s.x - f.left, s.y - f.top, s.width + f.left + f.right, s.height + f.top + f.bottom });
+    }
+    m_visible = true;
+    m_display.Post({ .kind = EventKind::Expose, .window = this, .area = { 0, 0, m_client.width, m_client.height } });
+    if (state != ShowState::Minimized)
+        m_display.Focus(this);
+}
+
+PixelBuffer HeadlessWindow::BackBuffer()
+{
+    size_t count = size_t(m_client.width) * size_t(m_client.height);
+    if (m_back.size() != count) {
+        m_back.assign(count, 0);
+        m_front.assign(count, 0);
+    }
+    return { reinterpret_cast<uint8_t*>(m_back.data()), m_client.width, m_client.height, m_client.width * 4 };
+}
+
+void HeadlessWindow::Present(const Rect& area)
+{
+    Rect clipped = area.Intersected({ 0, 0, m_client.width, m_client.height });
+    if (m_front.size() != m_back.size())
+        return;
+    for (int y = clipped.y; y < clipped.Bottom(); ++y) {
+        auto row = m_back.begin() + ptrdiff_t(y) * m_client.width;
+        std::copy(row + clipped.x, row + clipped.Right(), m_front.begin() + (row - m_back.begin()) + clipped.x);
+    }
+    ++m_present_count;
+}
+
+uint32_t HeadlessWindow::PresentedPixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_client.width || y >= m_client.height || m_front.empty())
+        throw std::out_of_range("pixel outside the client area");
+    return m_front[size_t(y) * size_t(m_client.width) + size_t(x)] & 0xffffff;
+}
+
+}

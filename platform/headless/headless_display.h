@@ -1,0 +1,123 @@
+#pragma once
+
+// A window system without a screen: windows are in-memory surfaces, time is
+// virtual, and tests post the input a user would give.
+
+#include "platform/backend.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class HeadlessWindow;
+
+struct FrameExtents {
+    int left { 0 };
+    int top { 0 };
+    int right { 0 };
+    int bottom { 0 };
+};
+
+struct HeadlessOptions {
+    int dpi { 96 };
+    int depth { 24 };
+    ShowState startup_show_state { ShowState::Normal };
+    Rect screen { 0, 0, 1920, 1080 };
+    FrameExtents frame { 8, 31, 8, 8 };
+};
+
+class HeadlessDisplay final : public Display {
+public:
+    explicit HeadlessDisplay(HeadlessOptions options = {});
+    ~HeadlessDisplay() override;
+
+    int Dpi() const override { return m_options.dpi; }
+    int Depth() const override { return m_options.depth; }
+    ShowState StartupShowState() const override { return m_options.startup_show_state; }
+    Rect MonitorArea(Point) const override { return m_options.screen; }
+    void SetApplicationTitle(std::string_view utf8) override { m_application_title = utf8; }
+    std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
+    bool Pending() override { return !m_queue.empty(); }
+    std::optional<Event> NextEvent(std::optional<Clock::time_point> deadline) override;
+    Clock::time_point Now() const override { return m_now; }
+
+    /// Queues an event as the window system would deliver it.
+    void Post(const Event& event) { m_queue.push_back(event); }
+    /// Runs whenever the program would wait with nothing queued; it may post
+    /// events. Without more events and without a deadline the wait throws,
+    /// because a real display would block forever there.
+    void SetIdleHandler(std::function<void()> handler) { m_idle_handler = std::move(handler); }
+    void AdvanceTime(Clock::duration by) { m_now += by; }
+
+    const std::string& ApplicationTitle() const { return m_application_title; }
+    const std::vector<HeadlessWindow*>& Windows() const { return m_windows; }
+    const HeadlessOptions& Options() const { return m_options; }
+
+private:
+    friend class HeadlessWindow;
+    void Focus(HeadlessWindow* window);
+    void Forget(HeadlessWindow* window);
+
+    HeadlessOptions m_options;
+    std::deque<Event> m_queue;
+    std::function<void()> m_idle_handler;
+    Clock::time_point m_now {};
+    std::string m_application_title;
+    std::vector<HeadlessWindow*> m_windows;
+    HeadlessWindow* m_focused { nullptr };
+};
+
+class HeadlessWindow final : public Window {
+public:
+    HeadlessWindow(HeadlessDisplay& display, const WindowOptions& options);
+    ~HeadlessWindow() override;
+
+    void SetTitle(std::string_view utf8) override { m_title = utf8; }
+    void SetIcon(const IconImage& icon) override;
+    void SetOuterBounds(const Rect& outer) override;
+    Rect OuterBounds() const override { return m_outer; }
+    Size ClientSize() const override { return m_client; }
+    void Show(ShowState state) override;
+    void Hide() override { m_visible = false; }
+    void Activate() override { m_display.Focus(this); }
+    void SetInputEnabled(bool enabled) override { m_input_enabled = enabled; }
+    PixelBuffer BackBuffer() override;
+    void Present(const Rect& area) override;
+
+    /// What a user resizing the frame would cause.
+    void ResizeClient(Size client);
+
+    const std::string& Title() const { return m_title; }
+    WindowKind Kind() const { return m_kind; }
+    Window* Owner() const { return m_owner; }
+    bool IsVisible() const { return m_visible; }
+    ShowState State() const { return m_state; }
+    bool InputEnabled() const { return m_input_enabled; }
+    bool HasFocus() const { return m_display.m_focused == this; }
+    const std::vector<uint32_t>& Icon() const { return m_icon; }
+    Size IconSize() const { return m_icon_size; }
+    int PresentCount() const { return m_present_count; }
+    /// A pixel of what was last presented, as 0xRRGGBB.
+    uint32_t PresentedPixel(int x, int y) const;
+
+private:
+    HeadlessDisplay& m_display;
+    WindowKind m_kind;
+    Window* m_owner;
+    std::string m_title;
+    Rect m_outer;
+    Size m_client;
+    bool m_visible { false };
+    bool m_input_enabled { true };
+    ShowState m_state { ShowState::Normal };
+    std::vector<uint32_t> m_back;
+    std::vector<uint32_t> m_front;
+    std::vector<uint32_t> m_icon;
+    Size m_icon_size;
+    int m_present_count { 0 };
+};
+
+}

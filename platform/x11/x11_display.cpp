@@ -1,0 +1,423 @@
+#include "platform/x11/x11_display.h"
+
+#include "platform/x11/x11_error_trap.h"
+#include "platform/x11/x11_window.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+    X11Atoms InternAtoms(::Display* connection)
+    {
+        struct Entry {
+            const char* name;
+            Atom X11Atoms::*atom;
+        };
+        static constexpr Entry kEntries[] = {
+            { "UTF8_STRING", &X11Atoms::utf8_string },
+            { "WM_PROTOCOLS", &X11Atoms::wm_protocols },
+            { "WM_DELETE_WINDOW", &X11Atoms::wm_delete_window },
+            { "_NET_WM_PING", &X11Atoms::net_wm_ping },
+            { "_NET_WM_PID", &X11Atoms::net_wm_pid },
+            { "_NET_WM_NAME", &X11Atoms::net_wm_name },
+            { "_NET_WM_ICON", &X11Atoms::net_wm_icon },
+            { "_NET_WM_STATE", &X11Atoms::net_wm_state },
+            { "_NET_WM_STATE_MAXIMIZED_VERT", &X11Atoms::net_wm_state_maximized_vert },
+            { "_NET_WM_STATE_MAXIMIZED_HORZ", &X11Atoms::net_wm_state_maximized_horz },
+            { "_NET_WM_STATE_MODAL", &X11Atoms::net_wm_state_modal },
+            { "_NET_WM_WINDOW_TYPE", &X11Atoms::net_wm_window_type },
+            { "_NET_WM_WINDOW_TYPE_NORMAL", &X11Atoms::net_wm_window_type_normal },
+            { "_NET_WM_WINDOW_TYPE_DIALOG", &X11Atoms::net_wm_window_type_dialog },
+            { "_NET_FRAME_EXTENTS", &X11Atoms::net_frame_extents },
+            { "_NET_REQUEST_FRAME_EXTENTS", &X11Atoms::net_request_frame_extents },
+            { "_NET_SUPPORTING_WM_CHECK", &X11Atoms::net_supporting_wm_check },
+            { "_NET_ACTIVE_WINDOW", &X11Atoms::net_active_window },
+            { "_NET_WORKAREA", &X11Atoms::net_workarea },
+            { "_NET_CURRENT_DESKTOP", &X11Atoms::net_current_desktop },
+        };
+        constexpr int kCount = int(std::size(kEntries));
+        char* names[kCount];
+        for (int i = 0; i < kCount; ++i)
+            names[i] = const_cast<char*>(kEntries[i].name);
+        Atom values[kCount];
+        XInternAtoms(connection, names, kCount, False, values);
+        X11Atoms atoms {};
+        for (int i = 0; i < kCount; ++i)
+            atoms.*kEntries[i].atom = values[i];
+        return atoms;
+    }
+
+    int ReadDpi(::Display* connection)
+    {
+        constexpr int kDefault = 96;
+        const char* resources = XResourceManagerString(connection);
+        if (!resources)
+            return kDefault;
+        XrmInitialize();
+        XrmDatabase database = XrmGetStringDatabase(resources);
+        int dpi = kDefault;
+        char* type = nullptr;
+        XrmValue value {};
+        if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+            double parsed = std::strtod(value.addr, nullptr);
+            if (parsed >= 1)
+                dpi = int(std::lround(parsed));
+        }
+        XrmDestroyDatabase(database);
+        return dpi;
+    }
+
+    // Far more than any property read here holds (a work area per desktop).
+    constexpr long kMaxPropertyLongs = 1 << 16;
+
+    int TimeoutMs(Clock::time_point now, Clock::time_point deadline)
+    {
+        auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        return int(std::clamp<decltype(remaining)>(remaining, 0, INT_MAX));
+    }
+
+}
+
+X11Display::X11Display(::Display* connection)
+    : m_connection(connection)
+    , m_screen(DefaultScreen(connection))
+    , m_root(RootWindow(connection, m_screen))
+    , m_atoms(InternAtoms(connection))
+    , m_dpi(ReadDpi(connection))
+    , m_shmAllowed(XShmQueryExtension(connection))
+{
+    // A held key then gives press, press, ..., release instead of pairs.
+    Bool detectable = False;
+    XkbSetDetectableAutoRepeat(m_connection, True, &detectable);
+
+    // Never mapped: it stands for the application as a whole.
+    m_leader = XCreateSimpleWindow(m_connection, m_root, -100, -100, 1, 1, 0, 0, 0);
+    SetIdentity(m_leader);
+    XWMHints hints {};
+    hints.flags = WindowGroupHint;
+    hints.window_group = m_leader;
+    XSetWMHints(m_connection, m_leader, &hints);
+    XFlush(m_connection);
+}
+
+X11Display::~X11Display()
+{
+    XDestroyWindow(m_connection, m_leader);
+    XCloseDisplay(m_connection);
+}
+
+int X11Display::Depth() const
+{
+    return DefaultDepth(m_connection, m_screen);
+}
+
+Rect X11Display::MonitorArea(Point) const
+{
+    std::vector<long> area = ReadLongs(m_root, m_atoms.net_workarea, XA_CARDINAL);
+    if (area.size() >= 4) {
+        std::vector<long> current = ReadLongs(m_root, m_atoms.net_current_desktop, XA_CARDINAL);
+        size_t desktop = current.empty() ? 0 : size_t(current[0]);
+        if ((desktop + 1) * 4 > area.size())
+            desktop = 0;
+        const long* rect = &area[desktop * 4];
+        return { int(rect[0]), int(rect[1]), int(rect[2]), int(rect[3]) };
+    }
+    return { 0, 0, DisplayWidth(m_connection, m_screen), DisplayHeight(m_connection, m_screen) };
+}
+
+void X11Display::SetApplicationTitle(std::string_view utf8)
+{
+    SetName(m_leader, utf8);
+    XFlush(m_connection);
+}
+
+std::unique_ptr<Window> X11Display::CreateWindow(const WindowOptions& options)
+{
+    return std::make_unique<X11Window>(*this, options);
+}
+
+bool X11Display::Pending()
+{
+    return !m_ready.empty() || PumpQueued();
+}
+
+std::optional<Event> X11Display::NextEvent(std::optional<Clock::time_point> deadline)
+{
+    for (;;) {
+        if (!m_ready.empty() || PumpQueued()) {
+            Event event = m_ready.front();
+            m_ready.pop_front();
+            return event;
+        }
+        int timeout = -1;
+        if (deadline) {
+            auto now = Clock::now();
+            if (now >= *deadline)
+                return std::nullopt;
+            timeout = TimeoutMs(now, *deadline);
+        }
+        XFlush(m_connection);
+        pollfd connection { ConnectionNumber(m_connection), POLLIN, 0 };
+        // Whatever woke it (data, a hang-up, EINTR), the next round finds out.
+        poll(&connection, 1, timeout);
+    }
+}
+
+bool X11Display::WindowManagerRunning() const
+{
+    std::vector<long> check = ReadLongs(m_root, m_atoms.net_supporting_wm_check, XA_WINDOW);
+    if (check.size() != 1)
+        return false;
+    // A manager that died leaves the root property behind, pointing to a
+    // window that no longer exists (or no longer points to itself).
+    X11ErrorTrap trap(m_connection);
+    std::vector<long> self = ReadLongs(::Window(check[0]), m_atoms.net_supporting_wm_check, XA_WINDOW);
+    return !trap.Failed() && self.size() == 1 && self[0] == check[0];
+}
+
+FrameExtents X11Display::RequestFrameExtents(::Window window)
+{
+    SendToRoot(window, m_atoms.net_request_frame_extents, {});
+    XFlush(m_connection);
+
+    struct Target {
+        ::Window window;
+        Atom property;
+    } target { window, m_atoms.net_frame_extents };
+    auto is_answer = [](::Display*, XEvent* event, XPointer argument) -> Bool {
+        auto* target = reinterpret_cast<Target*>(argument);
+        return event->type == PropertyNotify && event->xproperty.window == target->window
+            && event->xproperty.atom == target->property;
+    };
+    // Only the answer is taken off the queue; other events keep their order.
+    auto deadline = Clock::now() + std::chrono::milliseconds(300);
+    XEvent event;
+    while (!XCheckIfEvent(m_connection, &event, is_answer, reinterpret_cast<XPointer>(&target))) {
+        auto now = Clock::now();
+        if (now >= deadline)
+            break;
+        pollfd connection { ConnectionNumber(m_connection), POLLIN, 0 };
+        poll(&connection, 1, TimeoutMs(now, deadline));
+    }
+    return ReadFrameExtents(window);
+}
+
+FrameExtents X11Display::ReadFrameExtents(::Window window) const
+{
+    std::vector<long> extents = ReadLongs(window, m_atoms.net_frame_extents, XA_CARDINAL);
+    if (extents.size() != 4)
+        return {};
+    return { int(extents[0]), int(extents[1]), int(extents[2]), int(extents[3]) };
+}
+
+void X11Display::SetIdentity(::Window window)
+{
+    char name[] = "zoom";
+    XClassHint class_hint { name, name };
+    XSetClassHint(m_connection, window, &class_hint);
+
+    long pid = getpid();
+    XChangeProperty(m_connection, window, m_atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(&pid), 1);
+
+    char host[256] {};
+    if (gethostname(host, sizeof host - 1) == 0)
+        XChangeProperty(m_connection, window, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+            reinterpret_cast<unsigned char*>(host), int(std::char_traits<char>::length(host)));
+}
+
+void X11Display::SetName(::Window window, std::string_view utf8)
+{
+    auto* data = reinterpret_cast<const unsigned char*>(utf8.data());
+    XChangeProperty(
+        m_connection, window, XA_WM_NAME, m_atoms.utf8_string, 8, PropModeReplace, data, int(utf8.size()));
+    XChangeProperty(m_connection, window, m_atoms.net_wm_name, m_atoms.utf8_string, 8, PropModeReplace, data,
+        int(utf8.size()));
+}
+
+void X11Display::SetIcon(::Window window, const IconImage& icon)
+{
+    if (icon.width <= 0 || icon.height <= 0 || icon.pixels.size() < size_t(icon.width) * icon.height)
+        return;
+    // Format 32 properties travel as arrays of long, whatever its width.
+    std::vector<long> data;
+    data.reserve(2 + size_t(icon.width) * icon.height);
+    data.push_back(icon.width);
+    data.push_back(icon.height);
+    data.insert(data.end(), icon.pixels.begin(), icon.pixels.begin() + size_t(icon.width) * icon.height);
+    for (::Window target : { window, m_leader })
+        XChangeProperty(m_connection, target, m_atoms.net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(data.data()), int(data.size()));
+}
+
+void X11Display::SendToRoot(::Window about, Atom message, std::array<long, 5> data)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = about;
+    event.xclient.message_type = message;
+    event.xclient.format = 32;
+    for (size_t i = 0; i < data.size(); ++i)
+        event.xclient.data.l[i] = data[i];
+    XSendEvent(m_connection, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+std::vector<long> X11Display::ReadLongs(::Window window, Atom property, Atom type) const
+{
+    Atom actual_type = None;
+    int actual_format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(m_connection, window, property, 0, kMaxPropertyLongs, False, type, &actual_type,
+            &actual_format, &count, &remaining, &data)
+            == Success
+        && data) {
+        if (actual_type == type && actual_format == 32) {
+            auto* longs = reinterpret_cast<long*>(data);
+            values.assign(longs, longs + count);
+        }
+        XFree(data);
+    }
+    return values;
+}
+
+void X11Display::Register(::Window handle, X11Window* window)
+{
+    m_windows[handle] = window;
+}
+
+void X11Display::Unregister(::Window handle)
+{
+    auto found = m_windows.find(handle);
+    if (found == m_windows.end())
+        return;
+    X11Window* window = found->second;
+    m_windows.erase(found);
+    std::erase_if(m_ready, [window](const Event& event) { return event.window == window; });
+}
+
+// Takes X events off the queue until one of them makes a platform event.
+bool X11Display::PumpQueued()
+{
+    while (XPending(m_connection) > 0) {
+        XEvent event;
+        XNextEvent(m_connection, &event);
+        if (std::optional<Event> translated = Translate(event)) {
+            m_ready.push_back(*translated);
+            return true;
+        }
+    }
+    return false;
+}
+
+X11Window* X11Display::Find(::Window handle) const
+{
+    auto found = m_windows.find(handle);
+    return found == m_windows.end() ? nullptr : found->second;
+}
+
+std::optional<Event> X11Display::Translate(XEvent& event)
+{
+    // A manager asking whether the program still responds gets its answer
+    // whatever loop is running.
+    if (event.type == ClientMessage && event.xclient.message_type == m_atoms.wm_protocols
+        && Atom(event.xclient.data.l[0]) == m_atoms.net_wm_ping && event.xclient.window != m_root) {
+        XEvent reply = event;
+        reply.xclient.window = m_root;
+        XSendEvent(m_connection, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
+        return std::nullopt;
+    }
+
+    X11Window* window = Find(event.xany.window);
+    if (!window)
+        return std::nullopt;
+    Event out;
+    out.window = window;
+
+    switch (event.type) {
+    case KeyPress:
+    case KeyRelease: {
+        if (!window->InputEnabled())
+            return std::nullopt;
+        m_lastUserTime = event.xkey.time;
+        KeySym keysym = NoSymbol;
+        char text[32];
+        XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
+        out.kind = event.type == KeyPress ? EventKind::KeyDown : EventKind::KeyUp;
+        out.key = uint32_t(keysym);
+        out.modifiers = event.xkey.state & 0x1fff;
+        return out;
+    }
+    case ButtonPress:
+    case ButtonRelease:
+        if (!window->InputEnabled() || event.xbutton.button < 1 || event.xbutton.button > 7)
+            return std::nullopt;
+        m_lastUserTime = event.xbutton.time;
+        out.kind = event.type == ButtonPress ? EventKind::ButtonDown : EventKind::ButtonUp;
+        out.button = int(event.xbutton.button);
+        out.position = { event.xbutton.x, event.xbutton.y };
+        out.modifiers = event.xbutton.state & 0x1fff;
+        return out;
+    case MotionNotify:
+        if (!window->InputEnabled())
+            return std::nullopt;
+        // Only the latest of a run of motions matters.
+        while (XEventsQueued(m_connection, QueuedAfterReading) > 0) {
+            XEvent next;
+            XPeekEvent(m_connection, &next);
+            if (next.type != MotionNotify || next.xmotion.window != event.xmotion.window)
+                break;
+            XNextEvent(m_connection, &event);
+        }
+        out.kind = EventKind::Motion;
+        out.position = { event.xmotion.x, event.xmotion.y };
+        out.modifiers = event.xmotion.state & 0x1fff;
+        return out;
+    case xlib::kExpose: {
+        const XExposeEvent& expose = event.xexpose;
+        auto area
+            = window->AddExposure({ expose.x, expose.y, expose.width, expose.height }, expose.count == 0);
+        if (!area)
+            return std::nullopt;
+        out.kind = EventKind::Expose;
+        out.area = *area;
+        return out;
+    }
+    case ConfigureNotify:
+        // Managers may first confirm the old size with a synthetic event.
+        if (event.xconfigure.window != window->Handle()
+            || !window->UpdateSize({ event.xconfigure.width, event.xconfigure.height }))
+            return std::nullopt;
+        out.kind = EventKind::Resize;
+        out.size = window->ClientSize();
+        return out;
+    case ClientMessage:
+        if (event.xclient.message_type != m_atoms.wm_protocols
+            || Atom(event.xclient.data.l[0]) != m_atoms.wm_delete_window)
+            return std::nullopt;
+        out.kind = EventKind::CloseRequest;
+        return out;
+    case xlib::kFocusIn:
+    case xlib::kFocusOut: {
+        const XFocusChangeEvent& focus = event.xfocus;
+        if (focus.detail == NotifyPointer || focus.detail == NotifyInferior || focus.mode == NotifyGrab
+            || focus.mode == NotifyUngrab)
+            return std::nullopt;
+        out.kind = event.type == xlib::kFocusIn ? EventKind::FocusIn : EventKind::FocusOut;
+        return out;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+}

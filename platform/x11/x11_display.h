@@ -1,0 +1,112 @@
+#pragma once
+
+#include "platform/backend.h"
+#include "platform/x11/x11_xlib.h"
+
+#include <array>
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+class X11Window;
+
+struct X11Atoms {
+    Atom utf8_string;
+    Atom wm_protocols;
+    Atom wm_delete_window;
+    Atom net_wm_ping;
+    Atom net_wm_pid;
+    Atom net_wm_name;
+    Atom net_wm_icon;
+    Atom net_wm_state;
+    Atom net_wm_state_maximized_vert;
+    Atom net_wm_state_maximized_horz;
+    Atom net_wm_state_modal;
+    Atom net_wm_window_type;
+    Atom net_wm_window_type_normal;
+    Atom net_wm_window_type_dialog;
+    Atom net_frame_extents;
+    Atom net_request_frame_extents;
+    Atom net_supporting_wm_check;
+    Atom net_active_window;
+    Atom net_workarea;
+    Atom net_current_desktop;
+};
+
+struct FrameExtents {
+    int left { 0 };
+    int right { 0 };
+    int top { 0 };
+    int bottom { 0 };
+};
+
+// One connection to an X server. Owns the event pump and the hidden group
+// leader window; the windows it creates must be destroyed before it.
+class X11Display final : public Display {
+public:
+    /// Takes over a connection whose default visual suits X11Surface.
+    explicit X11Display(::Display* connection);
+    ~X11Display() override;
+    X11Display(const X11Display&) = delete;
+    X11Display& operator=(const X11Display&) = delete;
+
+    int Dpi() const override { return m_dpi; }
+    int Depth() const override;
+    ShowState StartupShowState() const override { return ShowState::Normal; }
+    Rect MonitorArea(Point screen_point) const override;
+
+    void SetApplicationTitle(std::string_view utf8) override;
+    std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
+
+    bool Pending() override;
+    std::optional<Event> NextEvent(std::optional<Clock::time_point> deadline) override;
+    Clock::time_point Now() const override { return Clock::now(); }
+
+    // For X11Window.
+    ::Display* Connection() const { return m_connection; }
+    const X11Atoms& Atoms() const { return m_atoms; }
+    ::Window Root() const { return m_root; }
+    int Screen() const { return m_screen; }
+    ::Window Leader() const { return m_leader; }
+    bool& ShmAllowed() { return m_shmAllowed; }
+    /// Server time of the last key or button event, for focus requests.
+    Time LastUserTime() const { return m_lastUserTime; }
+
+    bool WindowManagerRunning() const;
+    /// Asks the window manager what frame it will give the window and waits
+    /// a little for the answer; zero extents when none comes.
+    FrameExtents RequestFrameExtents(::Window window);
+    FrameExtents ReadFrameExtents(::Window window) const;
+
+    /// WM_CLASS, _NET_WM_PID and WM_CLIENT_MACHINE, the same on every window.
+    void SetIdentity(::Window window);
+    void SetName(::Window window, std::string_view utf8);
+    /// Also puts the icon of any window on the leader, for taskbars that look there.
+    void SetIcon(::Window window, const IconImage& icon);
+    void SendToRoot(::Window about, Atom message, std::array<long, 5> data);
+    std::vector<long> ReadLongs(::Window window, Atom property, Atom type) const;
+
+    void Register(::Window handle, X11Window* window);
+    void Unregister(::Window handle);
+
+private:
+    bool PumpQueued();
+    std::optional<Event> Translate(XEvent& event);
+    X11Window* Find(::Window handle) const;
+
+    ::Display* m_connection;
+    int m_screen;
+    ::Window m_root;
+    X11Atoms m_atoms;
+    int m_dpi;
+    bool m_shmAllowed;
+    ::Window m_leader;
+    Time m_lastUserTime { CurrentTime };
+    std::unordered_map<::Window, X11Window*> m_windows;
+    // Translated events that Pending() took off the X queue.
+    std::deque<Event> m_ready;
+};
+
+}

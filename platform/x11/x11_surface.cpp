@@ -1,0 +1,158 @@
+#include "platform/x11/x11_surface.h"
+
+#include "platform/x11/x11_error_trap.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <new>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+namespace platform {
+
+namespace {
+
+    // Some headroom on growth so that dragging a window edge doesn't allocate
+    // on every step; never beyond what the screen could show.
+    int Grow(int need, int have, int limit)
+    {
+        if (need <= have)
+            return have;
+        return std::max(need, std::min(need + need / 4, limit));
+    }
+
+}
+
+X11Surface::X11Surface(::Display* display, bool& shm_allowed)
+    : m_display(display)
+    , m_shmAllowed(shm_allowed)
+{
+}
+
+X11Surface::~X11Surface()
+{
+    Release();
+}
+
+PixelBuffer X11Surface::Pixels(Size size)
+{
+    size = { std::max(size.width, 1), std::max(size.height, 1) };
+    int have_width = m_image ? m_image->width : 0;
+    int have_height = m_image ? m_image->height : 0;
+    if (size.width > have_width || size.height > have_height) {
+        int screen = DefaultScreen(m_display);
+        Allocate({ Grow(size.width, have_width, DisplayWidth(m_display, screen)),
+            Grow(size.height, have_height, DisplayHeight(m_display, screen)) });
+    }
+    m_size = size;
+    return { reinterpret_cast<uint8_t*>(m_image->data), size.width, size.height, m_image->bytes_per_line };
+}
+
+void X11Surface::Put(Drawable target, GC gc, const Rect& area)
+{
+    if (!m_image)
+        return;
+    Rect part = area.Intersected({ 0, 0, m_size.width, m_size.height });
+    if (part.IsEmpty())
+        return;
+    if (UsesShm()) {
+        XShmPutImage(
+            m_display, target, gc, m_image, part.x, part.y, part.x, part.y, part.width, part.height, False);
+        // The server reads the segment when it gets to the request; the next
+        // paint must not start before that.
+        XSync(m_display, False);
+    } else {
+        XPutImage(m_display, target, gc, m_image, part.x, part.y, part.x, part.y, part.width, part.height);
+        XFlush(m_display);
+    }
+}
+
+void X11Surface::Allocate(Size capacity)
+{
+    Release();
+    if (m_shmAllowed && AllocateShm(capacity))
+        return;
+    AllocatePlain(capacity);
+}
+
+bool X11Surface::AllocateShm(Size capacity)
+{
+    int screen = DefaultScreen(m_display);
+    // The image keeps a pointer to the segment info, so it has to be the member.
+    XShmSegmentInfo& shm = m_shm;
+    XImage* image = XShmCreateImage(m_display, DefaultVisual(m_display, screen),
+        DefaultDepth(m_display, screen), ZPixmap, nullptr, &shm, capacity.width, capacity.height);
+    if (!image)
+        return false;
+    shm.shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
+    if (shm.shmid < 0) {
+        XDestroyImage(image);
+        shm = {};
+        return false;
+    }
+    shm.shmaddr = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+    if (shm.shmaddr == reinterpret_cast<char*>(-1)) {
+        shmctl(shm.shmid, IPC_RMID, nullptr);
+        XDestroyImage(image);
+        shm = {};
+        return false;
+    }
+    shm.readOnly = False;
+
+    // The extension may be there while the server lives in another IPC
+    // namespace; then the attach fails with BadAccess.
+    bool failed;
+    {
+        X11ErrorTrap trap(m_display);
+        XShmAttach(m_display, &shm);
+        failed = trap.Failed();
+    }
+    // Both sides are attached (or never will be); the segment now goes away
+    // with its last user, even if this process crashes.
+    shmctl(shm.shmid, IPC_RMID, nullptr);
+    if (failed) {
+        shmdt(shm.shmaddr);
+        XDestroyImage(image);
+        shm = {};
+        m_shmAllowed = false;
+        return false;
+    }
+    image->data = shm.shmaddr;
+    m_image = image;
+    return true;
+}
+
+void X11Surface::AllocatePlain(Size capacity)
+{
+    int screen = DefaultScreen(m_display);
+    // XDestroyImage frees the data with free().
+    char* data = static_cast<char*>(std::calloc(size_t(capacity.width) * capacity.height, 4));
+    if (!data)
+        throw std::bad_alloc();
+    m_image = XCreateImage(m_display, DefaultVisual(m_display, screen), DefaultDepth(m_display, screen),
+        ZPixmap, 0, data, capacity.width, capacity.height, 32, capacity.width * 4);
+    if (!m_image) {
+        std::free(data);
+        throw std::bad_alloc();
+    }
+    // Pixels are written as native integers; Xlib swaps them if the server's
+    // byte order differs.
+    m_image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+}
+
+void X11Surface::Release()
+{
+    if (!m_image)
+        return;
+    if (UsesShm()) {
+        XShmDetach(m_display, &m_shm);
+        shmdt(m_shm.shmaddr);
+        m_image->data = nullptr;
+        m_shm = {};
+    }
+    XDestroyImage(m_image);
+    m_image = nullptr;
+}
+
+}

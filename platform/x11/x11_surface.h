@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/backend.h"
+#include "platform/x11/x11_xlib.h"
+
+namespace platform {
+
+// A window's back buffer: an XImage of 0x00RRGGBB pixels in shared memory when
+// the server can map it, in client memory otherwise. The image only grows, so
+// a window that shrinks and grows again doesn't reallocate.
+class X11Surface {
+public:
+    /// shm_allowed is the connection's verdict on MIT-SHM; cleared here when
+    /// the server turns down a segment, so later surfaces don't try again.
+    X11Surface(::Display* display, bool& shm_allowed);
+    ~X11Surface();
+    X11Surface(const X11Surface&) = delete;
+    X11Surface& operator=(const X11Surface&) = delete;
+
+    /// A buffer of the given size; its contents are undefined after it grew.
+    PixelBuffer Pixels(Size size);
+    /// Copies area (in buffer coordinates) to the same place in target.
+    void Put(Drawable target, GC gc, const Rect& area);
+    bool UsesShm() const { return m_shm.shmaddr != nullptr; }
+
+private:
+    void Allocate(Size capacity);
+    bool AllocateShm(Size capacity);
+    void AllocatePlain(Size capacity);
+    void Release();
+
+    ::Display* m_display;
+    bool& m_shmAllowed;
+    XImage* m_image { nullptr };
+    XShmSegmentInfo m_shm {};
+    Size m_size {};
+};
+
+}

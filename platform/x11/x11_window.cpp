@@ -1,0 +1,273 @@
+#include "platform/x11/x11_window.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+    constexpr long kEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
+        | PointerMotionMask | ExposureMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
+
+    // _NET_WM_STATE client message actions.
+    constexpr long kStateRemove = 0;
+    constexpr long kStateAdd = 1;
+    // EWMH source indication: a normal application.
+    constexpr long kSourceApplication = 1;
+
+}
+
+X11Window::X11Window(X11Display& display, const WindowOptions& options)
+    : m_display(display)
+    , m_connection(display.Connection())
+    , m_kind(options.kind)
+    , m_surface(display.Connection(), display.ShmAllowed())
+{
+    const X11Atoms& atoms = m_display.Atoms();
+    const Rect& outer = options.outer;
+    Size provisional { std::max(outer.width, 1), std::max(outer.height, 1) };
+
+    XSetWindowAttributes attributes {};
+    // Everything gets painted from the back buffer; a background would flash
+    // before each paint.
+    attributes.background_pixmap = None;
+    attributes.border_pixel = 0;
+    attributes.bit_gravity = NorthWestGravity;
+    attributes.event_mask = kEventMask;
+    m_handle = XCreateWindow(m_connection, m_display.Root(), outer.x, outer.y, provisional.width,
+        provisional.height, 0, CopyFromParent, InputOutput, CopyFromParent,
+        CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask, &attributes);
+    m_display.Register(m_handle, this);
+    m_gc = XCreateGC(m_connection, m_handle, 0, nullptr);
+
+    m_display.SetIdentity(m_handle);
+    Atom protocols[] = { atoms.wm_delete_window, atoms.net_wm_ping };
+    XSetWMProtocols(m_connection, m_handle, protocols, 2);
+    m_hints.flags = InputHint | StateHint | WindowGroupHint;
+    m_hints.input = True;
+    m_hints.initial_state = NormalState;
+    m_hints.window_group = m_display.Leader();
+    XSetWMHints(m_connection, m_handle, &m_hints);
+
+    Atom type = atoms.net_wm_window_type_normal;
+    if (m_kind == WindowKind::Dialog) {
+        // Without an owner the dialog belongs to the whole application.
+        auto* owner = static_cast<X11Window*>(options.owner);
+        XSetTransientForHint(m_connection, m_handle, owner ? owner->Handle() : m_display.Leader());
+        type = atoms.net_wm_window_type_dialog;
+    }
+    XChangeProperty(m_connection, m_handle, atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(&type), 1);
+    WriteNetWmState();
+
+    // The frame size has to be known before mapping, so that the window comes
+    // up with the requested outer size in one go. The manager judges the frame
+    // by the window's type and hints, which are all in place now.
+    WriteNormalHints(outer, provisional);
+    if (m_display.WindowManagerRunning())
+        m_extents = m_display.RequestFrameExtents(m_handle);
+    m_size = ClientSizeFor(outer);
+    if (m_size != provisional)
+        XResizeWindow(m_connection, m_handle, m_size.width, m_size.height);
+    WriteNormalHints(outer, m_size);
+    XFlush(m_connection);
+}
+
+X11Window::~X11Window()
+{
+    m_display.Unregister(m_handle);
+    XFreeGC(m_connection, m_gc);
+    XDestroyWindow(m_connection, m_handle);
+    XFlush(m_connection);
+}
+
+void X11Window::SetTitle(std::string_view utf8)
+{
+    m_display.SetName(m_handle, utf8);
+    XFlush(m_connection);
+}
+
+void X11Window::SetIcon(const IconImage& icon)
+{
+    m_display.SetIcon(m_handle, icon);
+    XFlush(m_connection);
+}
+
+void X11Window::SetOuterBounds(const Rect& outer)
+{
+    m_extents = m_display.ReadFrameExtents(m_handle);
+    Size client = ClientSizeFor(outer);
+    // A dialog's fixed size has to allow the new size before asking for it.
+    WriteNormalHints(outer, client);
+    // With north-west gravity a manager places the frame's corner at x, y.
+    XMoveResizeWindow(m_connection, m_handle, outer.x, outer.y, client.width, client.height);
+    XFlush(m_connection);
+}
+
+Rect X11Window::OuterBounds() const
+{
+    ::Window root, parent, child;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(m_connection, m_handle, &root, &parent, &children, &count))
+        return {};
+    if (children)
+        XFree(children);
+    int x = 0, y = 0;
+    XTranslateCoordinates(m_connection, m_handle, root, 0, 0, &x, &y, &child);
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    int local_x, local_y;
+    XGetGeometry(m_connection, m_handle, &root, &local_x, &local_y, &width, &height, &border, &depth);
+    FrameExtents frame = m_display.ReadFrameExtents(m_handle);
+    Rect bounds { x, y, int(width) + frame.left + frame.right, int(height) + frame.top + frame.bottom };
+    // Until the manager has put the window into its frame (and again after
+    // it let go of it), the window itself stands where the frame's corner goes.
+    if (parent != root)
+        bounds = bounds.Translated(-frame.left, -frame.top);
+    return bounds;
+}
+
+void X11Window::Show(ShowState state)
+{
+    switch (state) {
+    case ShowState::Normal:
+    case ShowState::Maximized:
+        WriteInitialState(NormalState);
+        ChangeMaximized(state == ShowState::Maximized);
+        // Mapping also brings an iconified window back.
+        XMapWindow(m_connection, m_handle);
+        break;
+    case ShowState::Minimized:
+        if (m_mapped) {
+            XIconifyWindow(m_connection, m_handle, m_display.Screen());
+        } else {
+            WriteInitialState(IconicState);
+            WriteNetWmState();
+            XMapWindow(m_connection, m_handle);
+        }
+        break;
+    }
+    m_mapped = true;
+    XFlush(m_connection);
+}
+
+void X11Window::Hide()
+{
+    XWithdrawWindow(m_connection, m_handle, m_display.Screen());
+    m_mapped = false;
+    XFlush(m_connection);
+}
+
+void X11Window::Activate()
+{
+    if (m_display.WindowManagerRunning()) {
+        m_display.SendToRoot(m_handle, m_display.Atoms().net_active_window,
+            { kSourceApplication, long(m_display.LastUserTime()), 0, 0, 0 });
+    } else {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(m_connection, m_handle, &attributes) && attributes.map_state == IsViewable)
+            XSetInputFocus(m_connection, m_handle, RevertToParent, CurrentTime);
+    }
+    XRaiseWindow(m_connection, m_handle);
+    XFlush(m_connection);
+}
+
+PixelBuffer X11Window::BackBuffer()
+{
+    return m_surface.Pixels(m_size);
+}
+
+void X11Window::Present(const Rect& area)
+{
+    m_surface.Put(m_handle, m_gc, area.Intersected({ 0, 0, m_size.width, m_size.height }));
+}
+
+bool X11Window::UpdateSize(Size size)
+{
+    if (size == m_size)
+        return false;
+    m_size = size;
+    return true;
+}
+
+std::optional<Rect> X11Window::AddExposure(const Rect& area, bool last)
+{
+    if (m_exposed) {
+        int left = std::min(m_exposed->x, area.x), top = std::min(m_exposed->y, area.y);
+        int right = std::max(m_exposed->Right(), area.Right());
+        int bottom = std::max(m_exposed->Bottom(), area.Bottom());
+        m_exposed = Rect { left, top, right - left, bottom - top };
+    } else {
+        m_exposed = area;
+    }
+    if (!last)
+        return std::nullopt;
+    return std::exchange(m_exposed, std::nullopt);
+}
+
+Size X11Window::ClientSizeFor(const Rect& outer) const
+{
+    return { std::max(outer.width - m_extents.left - m_extents.right, 1),
+        std::max(outer.height - m_extents.top - m_extents.bottom, 1) };
+}
+
+void X11Window::WriteNormalHints(const Rect& outer, Size client)
+{
+    XSizeHints hints {};
+    hints.flags = PPosition | USPosition | PSize | PWinGravity;
+    hints.x = outer.x;
+    hints.y = outer.y;
+    hints.width = client.width;
+    hints.height = client.height;
+    hints.win_gravity = NorthWestGravity;
+    if (m_kind == WindowKind::Dialog) {
+        hints.flags |= PMinSize | PMaxSize;
+        hints.min_width = hints.max_width = client.width;
+        hints.min_height = hints.max_height = client.height;
+    }
+    XSetWMNormalHints(m_connection, m_handle, &hints);
+}
+
+void X11Window::WriteInitialState(int state)
+{
+    if (m_hints.initial_state == state)
+        return;
+    m_hints.initial_state = state;
+    XSetWMHints(m_connection, m_handle, &m_hints);
+}
+
+// While the window is withdrawn _NET_WM_STATE is ours to write; once mapped
+// it belongs to the window manager and changes go through it.
+void X11Window::WriteNetWmState()
+{
+    const X11Atoms& atoms = m_display.Atoms();
+    std::vector<Atom> state;
+    if (m_kind == WindowKind::Dialog)
+        state.push_back(atoms.net_wm_state_modal);
+    if (m_maximized) {
+        state.push_back(atoms.net_wm_state_maximized_vert);
+        state.push_back(atoms.net_wm_state_maximized_horz);
+    }
+    if (state.empty())
+        XDeleteProperty(m_connection, m_handle, atoms.net_wm_state);
+    else
+        XChangeProperty(m_connection, m_handle, atoms.net_wm_state, XA_ATOM, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(state.data()), int(state.size()));
+}
+
+void X11Window::ChangeMaximized(bool maximized)
+{
+    m_maximized = maximized;
+    if (!m_mapped) {
+        WriteNetWmState();
+        return;
+    }
+    const X11Atoms& atoms = m_display.Atoms();
+    m_display.SendToRoot(m_handle, atoms.net_wm_state,
+        { maximized ? kStateAdd : kStateRemove, long(atoms.net_wm_state_maximized_vert),
+            long(atoms.net_wm_state_maximized_horz), kSourceApplication, 0 });
+}
+
+}

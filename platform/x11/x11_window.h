@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/backend.h"
+#include "platform/x11/x11_display.h"
+#include "platform/x11/x11_surface.h"
+
+namespace platform {
+
+class X11Window final : public Window {
+public:
+    X11Window(X11Display& display, const WindowOptions& options);
+    ~X11Window() override;
+    X11Window(const X11Window&) = delete;
+    X11Window& operator=(const X11Window&) = delete;
+
+    void SetTitle(std::string_view utf8) override;
+    void SetIcon(const IconImage& icon) override;
+
+    void SetOuterBounds(const Rect& outer) override;
+    Rect OuterBounds() const override;
+    Size ClientSize() const override { return m_size; }
+
+    void Show(ShowState state) override;
+    void Hide() override;
+    void Activate() override;
+    void SetInputEnabled(bool enabled) override { m_inputEnabled = enabled; }
+
+    PixelBuffer BackBuffer() override;
+    void Present(const Rect& area) override;
+
+    // For the event pump.
+    ::Window Handle() const { return m_handle; }
+    bool InputEnabled() const { return m_inputEnabled; }
+    /// True when the size differs from the one last reported.
+    bool UpdateSize(Size size);
+    /// Collects a series of exposures; their bounding box once the last came.
+    std::optional<Rect> AddExposure(const Rect& area, bool last);
+
+private:
+    Size ClientSizeFor(const Rect& outer) const;
+    void WriteNormalHints(const Rect& outer, Size client);
+    void WriteInitialState(int state);
+    void WriteNetWmState();
+    void ChangeMaximized(bool maximized);
+
+    X11Display& m_display;
+    ::Display* m_connection;
+    WindowKind m_kind;
+    ::Window m_handle;
+    GC m_gc;
+    X11Surface m_surface;
+    XWMHints m_hints {};
+    FrameExtents m_extents {};
+    Size m_size {};
+    std::optional<Rect> m_exposed;
+    bool m_mapped { false };
+    bool m_maximized { false };
+    bool m_inputEnabled { true };
+};
+
+}

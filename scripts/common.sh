@@ -1,0 +1,28 @@
+# Shared by run.sh and test.sh: installs what the build needs, then builds.
+
+ZOOM_BUILD_PACKAGES=(build-essential cmake pkg-config libx11-dev libxext-dev libcairo2-dev libpango1.0-dev
+    libjpeg62-turbo-dev libgtest-dev fonts-dejavu-core fonts-nanum)
+ZOOM_TEST_PACKAGES=(xvfb xauth jwm xdotool x11-utils wmctrl imagemagick icc-profiles-free)
+
+# Installs the named Debian packages, but only when some are missing.
+install_missing() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# build <dir> [cmake options...]
+build() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" "$@" >/dev/null
+    cmake --build "$dir" -j "$(nproc)"
+}

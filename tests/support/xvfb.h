@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace test_support {
+
+// A private X server for tests: Xvfb on the first free display from :90 up,
+// with jwm on it when asked. DISPLAY names it while the object lives.
+// Throws std::runtime_error when the server or the manager doesn't come up.
+class Xvfb {
+public:
+    struct Options {
+        bool window_manager { false };
+        std::string screen { "1920x1200x24" }; // Xvfb's WIDTHxHEIGHTxDEPTH
+    };
+
+    Xvfb();
+    explicit Xvfb(const Options& options);
+    ~Xvfb();
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    /// Like ":90".
+    const std::string& DisplayName() const { return m_displayName; }
+
+private:
+    bool StartServer(int number, const std::string& screen);
+    void StartWindowManager();
+    void Stop();
+
+    std::string m_displayName;
+    pid_t m_server { -1 };
+    pid_t m_windowManager { -1 };
+    std::string m_windowManagerConfig;
+    std::optional<std::string> m_previousDisplay;
+};
+
+}

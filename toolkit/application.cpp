@@ -1,0 +1,205 @@
+#include "toolkit/application.h"
+
+#include "toolkit/exception.h"
+#include "toolkit/form.h"
+#include "toolkit/message_box.h"
+#include "toolkit/resources.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <typeinfo>
+
+TApplication* Application = nullptr;
+
+std::string ApplicationTitleFromPath(std::string_view path)
+{
+    std::string_view name = path.substr(path.find_last_of("/\\") + 1);
+    std::string title(name.substr(0, name.find('.')));
+    for (size_t i = 1; i < title.size(); ++i)
+        title[i] = char(std::tolower(static_cast<unsigned char>(title[i])));
+    return title;
+}
+
+std::string ErrorBoxText(std::string message)
+{
+    // Bytes compare unsigned, so a multi-byte last character always gets its period.
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message += '.';
+    return message;
+}
+
+namespace {
+
+// MAINICON holds the icon as the build made it: width and height as 32-bit
+// little-endian numbers, then the ARGB pixels row by row.
+void ReadIcon(std::span<const uint8_t> data, std::vector<uint32_t>& pixels, int& width, int& height)
+{
+    auto word = [&](size_t at) {
+        return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16
+            | uint32_t(data[at + 3]) << 24;
+    };
+    if (data.size() < 8)
+        throw Exception("The application icon is damaged");
+    uint32_t w = word(0), h = word(4);
+    if (w == 0 || h == 0 || w > 1024 || h > 1024 || data.size() != 8 + size_t(w) * h * 4)
+        throw Exception("The application icon is damaged");
+    pixels.resize(size_t(w) * h);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = word(8 + 4 * i);
+    width = int(w);
+    height = int(h);
+}
+
+}
+
+TApplication::TApplication(std::unique_ptr<platform::Display> display, std::string_view executable_path)
+    : TComponent(nullptr)
+    , m_display(std::move(display))
+    , m_title(ApplicationTitleFromPath(executable_path))
+{
+    Application = this;
+    m_display->SetApplicationTitle(m_title);
+    ReadIcon(FindResource("MAINICON"), m_icon, m_icon_width, m_icon_height);
+}
+
+TApplication::~TApplication()
+{
+    // The forms go first, while the display they live on is still open.
+    DestroyComponents();
+    Application = nullptr;
+}
+
+platform::IconImage TApplication::Icon() const { return { m_icon_width, m_icon_height, m_icon }; }
+
+void TApplication::Initialize() { }
+
+void TApplication::Run()
+{
+    if (!m_main_form)
+        return;
+    switch (m_display->StartupShowState()) {
+    case platform::ShowState::Maximized:
+        m_main_form->SetWindowState(wsMaximized);
+        break;
+    case platform::ShowState::Minimized:
+        m_main_form->SetWindowState(wsMinimized);
+        break;
+    case platform::ShowState::Normal:
+        break;
+    }
+    m_main_form->Show();
+    while (!m_terminated)
+        HandleMessage();
+}
+
+void TApplication::HandleMessage()
+{
+    // The wait itself stays outside the handler: a failing display is not the user's error to read.
+    std::optional<platform::Event> event;
+    try {
+        RunDueTimers();
+        if (!m_display->Pending())
+            PaintForms();
+    } catch (...) {
+        HandleException();
+        return;
+    }
+    event = m_display->NextEvent(NextTimer());
+    try {
+        if (event)
+            Dispatch(*event);
+        RunDueTimers();
+    } catch (...) {
+        HandleException();
+    }
+}
+
+void TApplication::Dispatch(const platform::Event& event)
+{
+    for (TForm* form : m_forms) {
+        if (form->Handle() == event.window) {
+            form->HandleEvent(event);
+            return;
+        }
+    }
+}
+
+void TApplication::PaintForms()
+{
+    for (TForm* form : std::vector(m_forms))
+        form->PaintInvalidated();
+}
+
+void TApplication::HandleException()
+{
+    for (TForm* form : m_forms)
+        form->CancelCapture();
+    try {
+        throw;
+    } catch (const EAbort&) {
+    } catch (const Exception& error) {
+        ShowException(error);
+    } catch (const std::exception& error) {
+        ShowException(Exception(std::string("Unexpected error: ") + typeid(error).name() + ": " + error.what()));
+    } catch (...) {
+        ShowException(Exception("Unexpected error of unknown type"));
+    }
+}
+
+void TApplication::ShowException(const Exception& error)
+{
+    TMessageForm::Show(m_title, ErrorBoxText(error.Message()));
+}
+
+int TApplication::SetTimer(std::chrono::milliseconds first, std::chrono::milliseconds repeat, std::function<void()> callback)
+{
+    int id = m_next_timer_id++;
+    m_timers.push_back({ id, m_display->Now() + first, repeat, std::move(callback) });
+    return id;
+}
+
+void TApplication::KillTimer(int id)
+{
+    std::erase_if(m_timers, [id](const Timer& t) { return t.id == id; });
+}
+
+std::optional<platform::Clock::time_point> TApplication::NextTimer() const
+{
+    if (m_timers.empty())
+        return std::nullopt;
+    return std::min_element(m_timers.begin(), m_timers.end(), [](const Timer& a, const Timer& b) {
+        return a.due < b.due;
+    })->due;
+}
+
+void TApplication::RunDueTimers()
+{
+    platform::Clock::time_point now = m_display->Now();
+    std::vector<int> due;
+    for (const Timer& timer : m_timers) {
+        if (timer.due <= now)
+            due.push_back(timer.id);
+    }
+    // A callback may kill or start timers, so each one is looked up again before it runs.
+    for (int id : due) {
+        auto it = std::find_if(m_timers.begin(), m_timers.end(), [id](const Timer& t) { return t.id == id; });
+        if (it == m_timers.end())
+            continue;
+        it->due = now + it->repeat;
+        std::function<void()> callback = it->callback;
+        callback();
+    }
+}
+
+void TApplication::AddForm(TForm& form) { m_forms.push_back(&form); }
+
+void TApplication::RemoveForm(TForm& form)
+{
+    std::erase(m_forms, &form);
+    if (m_main_form == &form)
+        m_main_form = nullptr;
+    if (m_active_form == &form)
+        m_active_form = nullptr;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "toolkit/notify_event.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class PropertyValue;
+
+/// A node of the ownership tree: the owner destroys what it owns, last created first.
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent* owner);
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    /// Creates a component that the owner then owns.
+    template<class T> static T* Create(TComponent* owner)
+    {
+        auto component = std::make_unique<T>(owner);
+        T* raw = component.get();
+        owner->InsertComponent(std::move(component));
+        return raw;
+    }
+
+    TComponent* Owner() const { return m_owner; }
+    const std::string& Name() const { return m_name; }
+    void SetName(std::string name) { m_name = std::move(name); }
+    const std::vector<std::unique_ptr<TComponent>>& Components() const { return m_components; }
+
+    /// Applies one property of a form description through the matching setter.
+    /// Throws Exception naming the line for a property this class does not have.
+    virtual void SetProperty(std::string_view name, const PropertyValue& value);
+    /// Runs once every property of the description has been applied.
+    virtual void Loaded() { }
+
+    /// Takes ownership of a component made elsewhere.
+    void InsertComponent(std::unique_ptr<TComponent> component);
+
+protected:
+    /// Destroys the owned components, last created first.
+    void DestroyComponents();
+
+private:
+    TComponent* m_owner;
+    std::string m_name;
+    std::vector<std::unique_ptr<TComponent>> m_components;
+};

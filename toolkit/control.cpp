@@ -1,0 +1,103 @@
+#include "toolkit/control.h"
+
+#include "platform/keys.h"
+#include "toolkit/form.h"
+#include "toolkit/property_value.h"
+#include "toolkit/win_control.h"
+
+TControl::TControl(TComponent* owner)
+    : TComponent(owner)
+{
+}
+
+TControl::~TControl() { SetParent(nullptr); }
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    Rect bounds { left, top, width, height };
+    if (bounds == m_bounds)
+        return;
+    Invalidate();
+    m_bounds = bounds;
+    Invalidate();
+    BoundsChanged();
+    if (m_parent)
+        m_parent->ControlBoundsChanged(*this);
+}
+
+void TControl::SetParent(TWinControl* parent)
+{
+    if (parent == m_parent)
+        return;
+    if (m_parent) {
+        Invalidate();
+        m_parent->RemoveControl(*this);
+    }
+    m_parent = parent;
+    if (m_parent) {
+        m_parent->InsertControl(*this);
+        Invalidate();
+    }
+}
+
+TForm* TControl::ParentForm() const { return m_parent ? m_parent->ParentForm() : nullptr; }
+
+void TControl::SetVisible(bool visible)
+{
+    if (visible == m_visible)
+        return;
+    Invalidate();
+    m_visible = visible;
+    Invalidate();
+    if (m_parent)
+        m_parent->ControlBoundsChanged(*this);
+}
+
+const TFont& TControl::Font() const { return m_parent->Font(); }
+
+void TControl::Invalidate()
+{
+    if (TForm* form = ParentForm(); form && m_visible)
+        form->InvalidateControl(*this);
+}
+
+void TControl::MouseDown(int button, uint32_t, Point)
+{
+    if (button == platform::Button::Left)
+        m_pressed_inside = true;
+}
+
+void TControl::MouseMove(uint32_t, Point) { }
+
+void TControl::MouseUp(int button, uint32_t, Point at)
+{
+    if (button != platform::Button::Left || !m_pressed_inside)
+        return;
+    m_pressed_inside = false;
+    if (Rect { 0, 0, Width(), Height() }.Contains(at))
+        Click();
+}
+
+void TControl::Click()
+{
+    if (OnClick)
+        OnClick(this);
+}
+
+void TControl::SetProperty(std::string_view name, const PropertyValue& value)
+{
+    if (name == "Left")
+        SetLeft(value.Integer());
+    else if (name == "Top")
+        SetTop(value.Integer());
+    else if (name == "Width")
+        SetWidth(value.Integer());
+    else if (name == "Height")
+        SetHeight(value.Integer());
+    else if (name == "Visible")
+        SetVisible(value.Boolean());
+    else if (name == "OnClick")
+        OnClick = value.Event();
+    else
+        TComponent::SetProperty(name, value);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/geometry.h"
+#include "toolkit/component.h"
+
+#include <cstdint>
+
+class TCanvas;
+class TFont;
+class TForm;
+class TWinControl;
+
+using platform::Point;
+using platform::Rect;
+
+/// Something with a place on a form: bounds, a parent, visibility, the mouse.
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* owner);
+    ~TControl() override;
+
+    int Left() const { return m_bounds.x; }
+    int Top() const { return m_bounds.y; }
+    int Width() const { return m_bounds.width; }
+    int Height() const { return m_bounds.height; }
+    void SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
+    void SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
+    void SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
+    void SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
+    /// Marks the old and the new area for repainting when anything changes.
+    virtual void SetBounds(int left, int top, int width, int height);
+    Rect BoundsRect() const { return m_bounds; }
+
+    TWinControl* Parent() const { return m_parent; }
+    void SetParent(TWinControl* parent);
+    /// The form this control is placed on, or null.
+    virtual TForm* ParentForm() const;
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool visible);
+    /// Controls take their parent's font.
+    virtual const TFont& Font() const;
+
+    /// Draws the control with the canvas's origin at its top-left corner.
+    virtual void Paint(TCanvas&) { }
+    /// True when painting covers every pixel of the bounds, so nothing below needs painting.
+    virtual bool IsOpaque() const { return false; }
+    void Invalidate();
+
+    virtual void MouseDown(int button, uint32_t modifiers, Point at);
+    virtual void MouseMove(uint32_t modifiers, Point at);
+    virtual void MouseUp(int button, uint32_t modifiers, Point at);
+    /// Ends whatever the mouse started (a drag, an auto-repeat) without finishing it.
+    virtual void CancelMode() { }
+    virtual void Click();
+    /// Runs when the parent's font has changed.
+    virtual void FontChanged() { }
+
+    TNotifyEvent OnClick;
+
+    void SetProperty(std::string_view name, const PropertyValue& value) override;
+
+protected:
+    virtual void BoundsChanged() { }
+
+private:
+    Rect m_bounds;
+    TWinControl* m_parent { nullptr };
+    bool m_visible { true };
+    bool m_pressed_inside { false };
+};

@@ -1,0 +1,95 @@
+#include "toolkit/image.h"
+
+#include "toolkit/canvas.h"
+#include "toolkit/property_value.h"
+
+TImage::TImage(TComponent* owner)
+    : TGraphicControl(owner)
+{
+    SetBounds(0, 0, 105, 105);
+    m_picture.OnChange = [this] { PictureChanged(); };
+}
+
+void TImage::Set(bool& field, bool value)
+{
+    field = value;
+    Invalidate();
+}
+
+void TImage::SetAutoSize(bool on)
+{
+    m_auto_size = on;
+    PictureChanged();
+}
+
+void TImage::PictureChanged()
+{
+    if (m_auto_size && m_picture.Width() > 0 && m_picture.Height() > 0)
+        SetBounds(Left(), Top(), m_picture.Width(), m_picture.Height());
+    Invalidate();
+}
+
+Rect TImage::DestRect() const
+{
+    int w = m_picture.Width(), h = m_picture.Height();
+    int cw = Width(), ch = Height();
+    if (m_stretch || (m_proportional && (w > cw || h > ch))) {
+        if (m_proportional && w > 0 && h > 0) {
+            double aspect = double(w) / h;
+            if (w > h) {
+                w = cw;
+                h = int(cw / aspect);
+                if (h > ch) {
+                    h = ch;
+                    w = int(ch * aspect);
+                }
+            } else {
+                h = ch;
+                w = int(ch * aspect);
+                if (w > cw) {
+                    w = cw;
+                    h = int(cw / aspect);
+                }
+            }
+        } else {
+            w = cw;
+            h = ch;
+        }
+    }
+    Rect dest { 0, 0, w, h };
+    if (m_center)
+        dest = dest.Translated((cw - w) / 2, (ch - h) / 2);
+    return dest;
+}
+
+bool TImage::IsOpaque() const
+{
+    if (!m_picture.Graphic() || m_picture.Graphic()->Transparent() || m_transparent)
+        return false;
+    Rect dest = DestRect();
+    return dest.x <= 0 && dest.y <= 0 && dest.Right() >= Width() && dest.Bottom() >= Height();
+}
+
+void TImage::Paint(TCanvas& canvas)
+{
+    if (TGraphic* graphic = m_picture.Graphic())
+        graphic->Draw(canvas, DestRect());
+}
+
+void TImage::SetProperty(std::string_view name, const PropertyValue& value)
+{
+    if (name == "Picture.Data")
+        m_picture.LoadFromData(value.Binary());
+    else if (name == "Stretch")
+        SetStretch(value.Boolean());
+    else if (name == "Center")
+        SetCenter(value.Boolean());
+    else if (name == "Proportional")
+        SetProportional(value.Boolean());
+    else if (name == "Transparent")
+        SetTransparent(value.Boolean());
+    else if (name == "AutoSize")
+        SetAutoSize(value.Boolean());
+    else
+        TGraphicControl::SetProperty(name, value);
+}

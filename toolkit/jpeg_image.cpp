@@ -1,0 +1,84 @@
+#include "toolkit/jpeg_image.h"
+
+#include "toolkit/bitmap.h"
+#include "toolkit/canvas.h"
+#include "toolkit/exception.h"
+#include "toolkit/jpeg_decoder.h"
+
+#include <cairo.h>
+
+
+namespace {
+
+[[noreturn]] void ThrowJpegError(int code) { throw Exception("JPEG error #" + std::to_string(code)); }
+
+// Only where the display has a palette does the copy average source pixels.
+void StretchAveraging(TCanvas& canvas, TBitmap& bitmap, const platform::Rect& dest)
+{
+    cairo_surface_t* source = cairo_image_surface_create_for_data(
+        bitmap.Data(), CAIRO_FORMAT_RGB24, bitmap.Width(), bitmap.Height(), bitmap.Stride());
+    cairo_t* cr = canvas.Cairo();
+    cairo_save(cr);
+    cairo_rectangle(cr, dest.x, dest.y, dest.width, dest.height);
+    cairo_clip(cr);
+    cairo_translate(cr, dest.x, dest.y);
+    cairo_scale(cr, double(dest.width) / bitmap.Width(), double(dest.height) / bitmap.Height());
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(source);
+}
+
+}
+
+TJPEGImage::TJPEGImage() = default;
+TJPEGImage::~TJPEGImage() = default;
+
+void TJPEGImage::ReadData(std::span<const uint8_t> data)
+{
+    if (data.size() < 4)
+        throw Exception("Picture.Data ends before the length of its JPEG data");
+    int32_t length = int32_t(uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24);
+    if (length < 0)
+        throw Exception("Picture.Data gives a negative length for its JPEG data");
+    if (size_t(length) > data.size() - 4)
+        throw Exception("Picture.Data gives a JPEG length of " + std::to_string(length) + " bytes, but only "
+            + std::to_string(data.size() - 4) + " follow");
+    m_data.assign(data.begin() + 4, data.begin() + 4 + length);
+    m_bitmap.reset();
+    m_decode_failed = false;
+    if (m_data.empty())
+        return;
+    JpegHeader header;
+    if (int code = ReadJpegHeader(m_data.data(), m_data.size(), header))
+        ThrowJpegError(code);
+    m_width = header.width;
+    m_height = header.height;
+    m_grayscale = header.grayscale;
+    m_progressive = header.progressive;
+}
+
+void TJPEGImage::Decode()
+{
+    auto bitmap = std::make_unique<TBitmap>(m_width, m_height);
+    if (int code = DecodeJpeg(m_data.data(), m_data.size(), *bitmap)) {
+        m_decode_failed = true;
+        ThrowJpegError(code);
+    }
+    m_bitmap = std::move(bitmap);
+}
+
+void TJPEGImage::Draw(TCanvas& canvas, const platform::Rect& dest)
+{
+    if (m_data.empty() || m_decode_failed || dest.IsEmpty())
+        return;
+    if (!m_bitmap)
+        Decode();
+    if (canvas.Depth() <= 8) {
+        StretchAveraging(canvas, *m_bitmap, dest);
+        return;
+    }
+    platform::Point origin = canvas.Origin();
+    StretchNearest(*m_bitmap, canvas.Target(), dest.Translated(origin.x, origin.y), canvas.DeviceClip());
+}

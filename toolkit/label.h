@@ -1,0 +1,28 @@
+#pragma once
+
+#include "toolkit/graphic_control.h"
+
+#include <string>
+
+/// One line of text in the parent's font and colour; with AutoSize its box
+/// follows the text's extent.
+class TLabel : public TGraphicControl {
+public:
+    explicit TLabel(TComponent* owner);
+
+    const std::string& Caption() const { return m_caption; }
+    void SetCaption(std::string caption);
+    bool AutoSize() const { return m_auto_size; }
+    void SetAutoSize(bool on);
+
+    void Paint(TCanvas& canvas) override;
+    void FontChanged() override { AdjustSize(); }
+    void Loaded() override { AdjustSize(); }
+    void SetProperty(std::string_view name, const PropertyValue& value) override;
+
+private:
+    void AdjustSize();
+
+    std::string m_caption;
+    bool m_auto_size { true };
+};

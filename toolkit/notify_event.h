@@ -1,0 +1,11 @@
+#pragma once
+
+#include <functional>
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+/// An event handler: it takes the sender and returns nothing.
+using TNotifyEvent = std::function<void(TObject* sender)>;

@@ -1,0 +1,18 @@
+#pragma once
+
+// Text on pango and fontconfig. Metrics are unhinted, so a layout measures the
+// same whatever hinting the installed fonts ask for.
+
+#include "platform/geometry.h"
+#include "toolkit/font.h"
+
+#include <string_view>
+
+typedef struct _cairo cairo_t;
+
+/// The line height of "0" in the font: rounded ascent plus descent.
+int TextHeight(const TFont& font);
+/// The extent of one line of text.
+platform::Size TextExtent(const TFont& font, std::string_view utf8);
+/// Draws one line with its top-left corner at the point, in the font's colour.
+void DrawText(cairo_t* cr, const TFont& font, platform::Point at, std::string_view utf8);
