@@ -116,6 +116,18 @@ void TApplication::HandleMessage()
     }
 }
 
+void TApplication::ProcessMessages()
+{
+    while (m_display->Pending() && !m_terminated)
+        HandleMessage();
+    try {
+        RunDueTimers();
+        PaintForms();
+    } catch (...) {
+        HandleException();
+    }
+}
+
 void TApplication::Dispatch(const platform::Event& event)
 {
     for (TForm* form : m_forms) {

@@ -49,6 +49,8 @@ public:
 
     /// One turn of the loop: handles one event, or paints and waits when none is queued.
     void HandleMessage();
+    /// Handles everything queued and paints, without waiting.
+    void ProcessMessages();
     /// The loop's answer to the exception being handled: cancel mouse modes and report it.
     void HandleException();
     /// The modal error box.

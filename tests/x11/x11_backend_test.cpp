@@ -721,6 +721,7 @@ TEST_F(X11WithoutManager, NextEventWaitsUntilTheDeadlineAndNoLonger)
 TEST_F(X11WithoutManager, ProtocolErrorsAreReportedAndSurvived)
 {
     auto window = CreateWindow(display(), kRequested);
+    SyncBackend();
     // Another client destroys the window under the backend's feet.
     XDestroyWindow(probe().Connection(), HandleOf(*window));
     XSync(probe().Connection(), False);

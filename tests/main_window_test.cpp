@@ -1,0 +1,312 @@
+#include "tests/support/headless_app.h"
+#include "ui/Unit1.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+namespace Key = platform::Key;
+using test_support::HeadlessApp;
+
+namespace {
+
+class MainWindow : public testing::Test {
+protected:
+    explicit MainWindow(platform::HeadlessOptions options = {})
+        : app(options)
+    {
+        app.Application().CreateForm(Form1);
+    }
+
+    void Show()
+    {
+        Form1->Show();
+        app.Process();
+    }
+
+    /// Counts TrackBar1Change runs, still running the real handler.
+    int& CountChanges()
+    {
+        TNotifyEvent handler = Form1->TrackBar1->OnChange;
+        Form1->TrackBar1->OnChange = [this, handler](TObject* sender) {
+            ++changes;
+            handler(sender);
+        };
+        return changes;
+    }
+
+    /// The thumb's centre in the form's client coordinates.
+    platform::Point ThumbCentre() const
+    {
+        Rect thumb = Form1->TrackBar1->ThumbRect();
+        return { Form1->TrackBar1->Left() + thumb.x + thumb.width / 2, Form1->TrackBar1->Top() + thumb.y + thumb.height / 2 };
+    }
+
+    int Side() const
+    {
+        EXPECT_EQ(Form1->Image1->Width(), Form1->Image1->Height());
+        return Form1->Image1->Width();
+    }
+
+    HeadlessApp app;
+    int changes { 0 };
+};
+
+TEST_F(MainWindow, ReadingAppliesTheStoredValuesWithoutRunningTheChangeHandler)
+{
+    TTrackBar& slider = *Form1->TrackBar1;
+    EXPECT_EQ(slider.Min(), 10);
+    EXPECT_EQ(slider.Max(), 1000);
+    EXPECT_EQ(slider.Position(), 10);
+    EXPECT_EQ(slider.BoundsRect(), (Rect { 88, 112, 177, 45 }));
+    // TrackBar1Change would have squared the box.
+    EXPECT_EQ(Form1->Image1->BoundsRect(), (Rect { 96, 160, 169, 153 }));
+    EXPECT_TRUE(Form1->Image1->Stretch());
+    EXPECT_EQ(Form1->Label1->Caption(), "트랙바를 끌어주세요.");
+    EXPECT_EQ(Form1->Label1->Left(), 96);
+    EXPECT_EQ(Form1->Label1->Top(), 72);
+    EXPECT_EQ(Form1->Caption(), "Form1");
+    EXPECT_EQ(Form1->BoundsRect(), (Rect { 547, 132, 496, 486 }));
+    EXPECT_FALSE(HeadlessApp::WindowOf(*Form1).IsVisible());
+}
+
+TEST_F(MainWindow, OpensWithTheSliderAt169AndASquareBox)
+{
+    Show();
+    EXPECT_EQ(Form1->TrackBar1->Position(), 169);
+    EXPECT_EQ(Side(), 169);
+    EXPECT_EQ(Form1->Image1->Left(), 96);
+    EXPECT_EQ(Form1->Image1->Top(), 160);
+    auto& window = HeadlessApp::WindowOf(*Form1);
+    EXPECT_TRUE(window.IsVisible());
+    EXPECT_EQ(window.OuterBounds(), (Rect { 547, 132, 496, 486 }));
+    EXPECT_EQ(window.Title(), "Form1");
+    EXPECT_TRUE(Form1->TrackBar1->Focused());
+}
+
+TEST_F(MainWindow, TheShowHandlerSquaresTheDesignedBoxByItsWidth)
+{
+    struct Case {
+        int width, height, side;
+    };
+    // A width that clamps to the position already held changes nothing, so the height decides.
+    for (Case c : { Case { 169, 153, 169 }, Case { 300, 200, 300 }, Case { 1200, 200, 1000 }, Case { 5, 400, 400 } }) {
+        Form1->TrackBar1->SetPosition(10);
+        Form1->Image1->SetBounds(96, 160, c.width, c.height);
+        Form1->FormShow(Form1);
+        EXPECT_EQ(Form1->TrackBar1->Position(), c.side) << c.width << " x " << c.height;
+        EXPECT_EQ(Side(), c.side) << c.width << " x " << c.height;
+    }
+}
+
+TEST_F(MainWindow, KeysMoveTheSliderAndTheBoxFollows)
+{
+    Show();
+    struct Case {
+        uint32_t key;
+        int position;
+    };
+    for (Case c : { Case { Key::Right, 170 }, Case { Key::Down, 170 }, Case { Key::PageDown, 171 },
+             Case { Key::PageUp, 167 }, Case { Key::Left, 168 }, Case { Key::Up, 168 }, Case { Key::Home, 10 },
+             Case { Key::End, 1000 } }) {
+        Form1->TrackBar1->SetPosition(169);
+        app.Process();
+        app.Tap(*Form1, c.key);
+        EXPECT_EQ(Form1->TrackBar1->Position(), c.position) << "key " << std::hex << c.key;
+        EXPECT_EQ(Side(), c.position) << "key " << std::hex << c.key;
+    }
+}
+
+TEST_F(MainWindow, PositionRuleFiresInsideTheSetterOnlyOnChange)
+{
+    Show();
+    int& count = CountChanges();
+    int side_inside = 0;
+    TNotifyEvent counting = Form1->TrackBar1->OnChange;
+    Form1->TrackBar1->OnChange = [&](TObject* sender) {
+        counting(sender);
+        side_inside = Form1->Image1->Width();
+    };
+
+    Form1->TrackBar1->SetPosition(500);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(side_inside, 500) << "the handler ran before the setter returned";
+    Form1->TrackBar1->SetPosition(500);
+    EXPECT_EQ(count, 1) << "an unchanged position fires nothing";
+    Form1->TrackBar1->SetPosition(5000);
+    EXPECT_EQ(Form1->TrackBar1->Position(), 1000);
+    Form1->TrackBar1->SetPosition(-3);
+    EXPECT_EQ(Form1->TrackBar1->Position(), 10);
+    EXPECT_EQ(count, 3);
+}
+
+TEST_F(MainWindow, UserStepsFireEvenWhenThePositionStays)
+{
+    Show();
+    int& count = CountChanges();
+    app.Tap(*Form1, Key::Home);
+    app.Tap(*Form1, Key::Home);
+    app.Tap(*Form1, Key::Left);
+    EXPECT_EQ(Form1->TrackBar1->Position(), 10);
+    // Each press fires, and each release ends the move with one more.
+    EXPECT_EQ(count, 6);
+}
+
+TEST_F(MainWindow, DraggingTheThumbFollowsThePointerLive)
+{
+    Show();
+    int& count = CountChanges();
+    platform::Point start = ThumbCentre();
+    app.ButtonDown(*Form1, start);
+    app.Process();
+    std::vector<int> seen;
+    for (int dx : { 10, 20, 40, 80 }) {
+        app.Motion(*Form1, { start.x + dx, start.y });
+        app.Process();
+        seen.push_back(Form1->TrackBar1->Position());
+        EXPECT_EQ(Side(), Form1->TrackBar1->Position());
+    }
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GT(seen.back(), 169 + 400);
+    EXPECT_EQ(count, 4);
+    // The pointer may leave the slider: the drag goes on, clamped to the end.
+    app.Motion(*Form1, { start.x + 2000, start.y + 300 });
+    app.ButtonUp(*Form1, { start.x + 2000, start.y + 300 });
+    app.Process();
+    EXPECT_EQ(Form1->TrackBar1->Position(), 1000);
+    EXPECT_EQ(count, 6);
+}
+
+TEST_F(MainWindow, PressingAndReleasingTheThumbStillRunsTheHandler)
+{
+    Show();
+    int& count = CountChanges();
+    app.ButtonDown(*Form1, ThumbCentre());
+    app.ButtonUp(*Form1, ThumbCentre());
+    app.Process();
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(Side(), 169);
+}
+
+TEST_F(MainWindow, AChannelClickPagesAndRepeatsUntilTheThumbReachesThePointer)
+{
+    Show();
+    TTrackBar& slider = *Form1->TrackBar1;
+    platform::Point target { slider.Left() + slider.Width() / 2 + 20, ThumbCentre().y };
+    app.ButtonDown(*Form1, target);
+    app.Process();
+    EXPECT_EQ(slider.Position(), 171);
+    app.Wait(400ms);
+    int paging = slider.Position();
+    EXPECT_GT(paging, 171) << "holding the button repeats";
+    app.Wait(30s);
+    int reached = slider.Position();
+    Rect thumb = slider.ThumbRect();
+    EXPECT_TRUE(thumb.Contains({ target.x - slider.Left(), thumb.y })) << "stops under the pointer";
+    app.Wait(1s);
+    EXPECT_EQ(slider.Position(), reached);
+    app.ButtonUp(*Form1, target);
+    app.Process();
+    EXPECT_EQ(Side(), reached);
+}
+
+TEST_F(MainWindow, ScrollBarsComeWithALargeBoxAndGoWithASmallOne)
+{
+    Show();
+    EXPECT_FALSE(Form1->HorzScrollBar().Visible());
+    EXPECT_FALSE(Form1->VertScrollBar().Visible());
+
+    app.Tap(*Form1, Key::End);
+    ASSERT_TRUE(Form1->HorzScrollBar().Visible());
+    ASSERT_TRUE(Form1->VertScrollBar().Visible());
+    EXPECT_EQ(Form1->HorzScrollBar().Range(), 1096);
+    EXPECT_EQ(Form1->VertScrollBar().Range(), 1160);
+
+    // At the far corner the box's bottom-right pixel sits just inside the bars.
+    Form1->HorzScrollBar().SetPosition(100000);
+    Form1->VertScrollBar().SetPosition(100000);
+    app.Process();
+    int right = 1096 - Form1->HorzScrollBar().Position();
+    int bottom = 1160 - Form1->VertScrollBar().Position();
+    EXPECT_EQ(right, Form1->ClientWidth() - TControlScrollBar::Thickness);
+    EXPECT_EQ(bottom, Form1->ClientHeight() - TControlScrollBar::Thickness);
+    auto& window = HeadlessApp::WindowOf(*Form1);
+    EXPECT_EQ(window.PresentedPixel(right - 1, bottom - 1), 0x000000u) << "the picture's black corner";
+
+    app.Tap(*Form1, Key::Home);
+    EXPECT_FALSE(Form1->HorzScrollBar().Visible());
+    EXPECT_FALSE(Form1->VertScrollBar().Visible());
+    EXPECT_EQ(window.PresentedPixel(300, 400), ColorToRGB(clBtnFace));
+}
+
+TEST_F(MainWindow, ResizingTheWindowPastTheFarEdgesRemovesTheBars)
+{
+    Show();
+    app.Tap(*Form1, Key::End);
+    auto& window = HeadlessApp::WindowOf(*Form1);
+    window.ResizeClient({ 1200, 1200 });
+    app.Process();
+    EXPECT_FALSE(Form1->HorzScrollBar().Visible());
+    EXPECT_FALSE(Form1->VertScrollBar().Visible());
+    window.ResizeClient({ 1200, 1100 });
+    app.Process();
+    EXPECT_TRUE(Form1->VertScrollBar().Visible());
+    EXPECT_FALSE(Form1->HorzScrollBar().Visible());
+    window.ResizeClient({ 1090, 1100 });
+    app.Process();
+    EXPECT_TRUE(Form1->HorzScrollBar().Visible());
+}
+
+TEST_F(MainWindow, TheWheelScrollsWhenABarIsShown)
+{
+    Show();
+    app.Tap(*Form1, Key::End);
+    app.ButtonDown(*Form1, { 200, 200 }, platform::Button::WheelDown);
+    app.Process();
+    EXPECT_GT(Form1->VertScrollBar().Position(), 0);
+    EXPECT_EQ(Form1->HorzScrollBar().Position(), 0);
+    app.Post(*Form1, { .kind = platform::EventKind::ButtonDown, .position = { 200, 200 },
+                         .modifiers = platform::Modifier::Shift, .button = platform::Button::WheelDown });
+    app.Process();
+    EXPECT_GT(Form1->HorzScrollBar().Position(), 0);
+}
+
+TEST_F(MainWindow, ClickingThePictureChangesNothing)
+{
+    Show();
+    int& count = CountChanges();
+    app.ButtonDown(*Form1, { 150, 200 });
+    app.ButtonUp(*Form1, { 150, 200 });
+    app.Process();
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(Side(), 169);
+    EXPECT_EQ(Form1->TrackBar1->Position(), 169);
+}
+
+class MainWindowAt120Dpi : public MainWindow {
+protected:
+    MainWindowAt120Dpi()
+        : MainWindow({ .dpi = 120 })
+    {
+    }
+};
+
+TEST_F(MainWindowAt120Dpi, ScalesTheChildrenByTheMeasuredTextHeight)
+{
+    EXPECT_EQ(Form1->TextHeight(), 16);
+    EXPECT_EQ(Form1->Image1->BoundsRect(), (Rect { 118, 197, 208, 188 }));
+    EXPECT_EQ(Form1->BoundsRect(), (Rect { 547, 132, 496, 486 }));
+    EXPECT_EQ(Form1->TrackBar1->Max(), 1000);
+    Show();
+    EXPECT_EQ(Side(), 208);
+    EXPECT_EQ(Form1->TrackBar1->Position(), 208);
+}
+
+TEST(MainWindowAt96Dpi, MeasuresTheDesignedTextHeight)
+{
+    HeadlessApp app;
+    app.Application().CreateForm(Form1);
+    EXPECT_EQ(Form1->TextHeight(), 13);
+    EXPECT_EQ(Form1->TrackBar1->BoundsRect(), (Rect { 88, 112, 177, 45 }));
+}
+
+}
