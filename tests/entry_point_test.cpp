@@ -1,0 +1,184 @@
+#include "app/program.h"
+#include "tests/support/headless_app.h"
+#include "toolkit/exception.h"
+#include "toolkit/message_box.h"
+#include "ui/Unit1.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using test_support::HeadlessApp;
+
+namespace {
+
+struct Box {
+    std::string caption;
+    std::string text;
+    bool main_window_took_input;
+};
+
+// Plays the user: each time the program waits, the next step runs.
+class Session {
+public:
+    explicit Session(platform::HeadlessOptions options = {})
+        : app(options)
+    {
+        app.Display().SetIdleHandler([this] {
+            if (steps.empty())
+                throw std::logic_error("the program waits, but the test has nothing more to do");
+            auto step = std::move(steps.front());
+            steps.pop_front();
+            step();
+        });
+    }
+
+    /// Reads the open error box and presses Enter on it.
+    void AnswerBox()
+    {
+        steps.push_back([this] {
+            TMessageForm* box = nullptr;
+            for (TForm* form : app.Application().Forms()) {
+                if (auto* candidate = dynamic_cast<TMessageForm*>(form))
+                    box = candidate;
+            }
+            ASSERT_NE(box, nullptr) << "no error box is open";
+            TForm* main = app.Application().MainForm();
+            boxes.push_back({ box->Caption(), box->Text(), main && main->Enabled() });
+            app.KeyDown(*box, platform::Key::Return);
+        });
+    }
+    void Then(std::function<void()> step) { steps.push_back(std::move(step)); }
+    void CloseMainWindow()
+    {
+        steps.push_back([this] {
+            app.Post(*app.Application().MainForm(), { .kind = platform::EventKind::CloseRequest });
+        });
+    }
+
+    int Run(const std::function<void(TApplication&)>& create) { return RunProgram(app.Application(), create); }
+
+    HeadlessApp app;
+    std::deque<std::function<void()>> steps;
+    std::vector<Box> boxes;
+};
+
+class FailingForm : public TForm {
+public:
+    explicit FailingForm(TComponent* owner)
+        : TForm(owner)
+    {
+        throw Exception("The window could not be built");
+    }
+};
+
+class OddlyFailingForm : public TForm {
+public:
+    explicit OddlyFailingForm(TComponent* owner)
+        : TForm(owner)
+    {
+        throw 42;
+    }
+};
+
+TEST(ErrorBoxText, AddsAPeriodAfterALetterOnly)
+{
+    struct Case {
+        const char* message;
+        const char* shown;
+    };
+    for (Case c : { Case { "Bad picture", "Bad picture." }, Case { "Done.", "Done." }, Case { "Stop!", "Stop!" },
+             Case { "One,", "One," }, Case { "Trailing ", "Trailing " }, Case { "", "" }, Case { "(1)", "(1)" },
+             Case { "끌어주세요", "끌어주세요." } })
+        EXPECT_EQ(ErrorBoxText(c.message), c.shown) << c.message;
+}
+
+TEST(EntryPoint, ClosingTheWindowEndsWithExitCode0)
+{
+    Session session;
+    session.CloseMainWindow();
+    EXPECT_EQ(session.Run([](TApplication& app) { app.CreateForm(Form1); }), 0);
+    EXPECT_TRUE(session.boxes.empty());
+}
+
+TEST(EntryPoint, AFormThatCannotBeBuiltIsReportedOnceAndEndsWithExitCode1)
+{
+    Session session;
+    session.AnswerBox();
+    FailingForm* form = reinterpret_cast<FailingForm*>(1);
+    int code = session.Run([&](TApplication& app) { app.CreateForm(form); });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(form, nullptr);
+    ASSERT_EQ(session.boxes.size(), 1u);
+    EXPECT_EQ(session.boxes[0].caption, "zoom");
+    EXPECT_EQ(session.boxes[0].text, "The window could not be built.");
+    EXPECT_EQ(session.app.Application().MainForm(), nullptr);
+}
+
+TEST(EntryPoint, SomethingOtherThanAnExceptionGivesABoxWithoutText)
+{
+    Session session;
+    session.AnswerBox();
+    OddlyFailingForm* form = nullptr;
+    EXPECT_EQ(session.Run([&](TApplication& app) { app.CreateForm(form); }), 1);
+    ASSERT_EQ(session.boxes.size(), 1u);
+    EXPECT_EQ(session.boxes[0].caption, "zoom");
+    EXPECT_EQ(session.boxes[0].text, "");
+}
+
+TEST(EntryPoint, AnErrorInAHandlerIsReportedAndTheLoopGoesOn)
+{
+    Session session;
+    session.Then([&] {
+        Form1->TrackBar1->OnChange = [](TObject*) { throw Exception("Handler failed"); };
+        session.app.KeyDown(*Form1, platform::Key::End);
+    });
+    session.AnswerBox();
+    session.Then([&] {
+        // The loop still runs: keys reach the slider again.
+        Form1->TrackBar1->OnChange = nullptr;
+        session.app.KeyDown(*Form1, platform::Key::Home);
+    });
+    session.CloseMainWindow();
+    EXPECT_EQ(session.Run([](TApplication& app) { app.CreateForm(Form1); }), 0);
+    ASSERT_EQ(session.boxes.size(), 1u);
+    EXPECT_EQ(session.boxes[0].text, "Handler failed.");
+    EXPECT_FALSE(session.boxes[0].main_window_took_input) << "the box is modal";
+}
+
+TEST(EntryPoint, TheBoxGivesTheFocusBackToTheWindow)
+{
+    Session session;
+    session.Then([&] {
+        Form1->TrackBar1->OnChange = [](TObject*) { Abort(); };
+        session.app.KeyDown(*Form1, platform::Key::End);
+    });
+    session.Then([&] {
+        Form1->TrackBar1->OnChange = [](TObject*) { throw Exception("Once"); };
+        session.app.KeyDown(*Form1, platform::Key::Right);
+    });
+    session.AnswerBox();
+    session.Then([&] {
+        EXPECT_TRUE(Form1->Enabled());
+        EXPECT_TRUE(HeadlessApp::WindowOf(*Form1).HasFocus());
+        EXPECT_TRUE(Form1->TrackBar1->Focused());
+        session.app.Post(*Form1, { .kind = platform::EventKind::CloseRequest });
+    });
+    EXPECT_EQ(session.Run([](TApplication& app) { app.CreateForm(Form1); }), 0);
+    // The silent abort showed nothing; only the real error has a box.
+    ASSERT_EQ(session.boxes.size(), 1u);
+    EXPECT_EQ(session.boxes[0].text, "Once.");
+}
+
+TEST(EntryPoint, TheMaximisedStartUpStateOpensTheWindowMaximised)
+{
+    Session session({ .startup_show_state = platform::ShowState::Maximized });
+    session.Then([&] {
+        EXPECT_EQ(HeadlessApp::WindowOf(*Form1).State(), platform::ShowState::Maximized);
+        EXPECT_EQ(Form1->ClientWidth(), 1920);
+        session.app.Post(*Form1, { .kind = platform::EventKind::CloseRequest });
+    });
+    EXPECT_EQ(session.Run([](TApplication& app) { app.CreateForm(Form1); }), 0);
+}
+
+}
