@@ -143,7 +143,7 @@ void X11Window::Show(ShowState state)
         if (m_mapped) {
             XIconifyWindow(m_connection, m_handle, m_display.Screen());
         } else {
-            
+            WriteInitialState(IconicState);
             WriteNetWmState();
             XMapWindow(m_connection, m_handle);
         }

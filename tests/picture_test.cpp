@@ -1,0 +1,250 @@
+#include "tests/support/headless_app.h"
+#include "toolkit/bitmap.h"
+#include "toolkit/exception.h"
+#include "toolkit/jpeg_image.h"
+#include "toolkit/message_box.h"
+#include "toolkit/picture.h"
+#include "ui/Unit1.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include <jpeglib.h>
+
+namespace Key = platform::Key;
+using test_support::HeadlessApp;
+
+namespace {
+
+std::vector<uint8_t> PictureFile()
+{
+    std::ifstream in(ZOOM_PICTURE_PATH, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+std::vector<uint8_t> Block(std::string_view class_name, int32_t length, const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> block;
+    block.push_back(uint8_t(class_name.size()));
+    for (char c : class_name)
+        block.push_back(uint8_t(c));
+    for (int shift : { 0, 8, 16, 24 })
+        block.push_back(uint8_t(uint32_t(length) >> shift));
+    block.insert(block.end(), bytes.begin(), bytes.end());
+    return block;
+}
+
+// The picture decoded here, apart from the program, as rows of 0xRRGGBB.
+struct Reference {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+
+    explicit Reference(const std::vector<uint8_t>& jpeg)
+    {
+        jpeg_decompress_struct info;
+        jpeg_error_mgr errors;
+        info.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, jpeg.data(), jpeg.size());
+        jpeg_read_header(&info, TRUE);
+        info.dct_method = JDCT_FLOAT;
+        info.do_block_smoothing = TRUE;
+        info.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&info);
+        width = int(info.output_width);
+        height = int(info.output_height);
+        std::vector<uint8_t> row(size_t(width) * 3);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW rows[] = { row.data() };
+            jpeg_read_scanlines(&info, rows, 1);
+            for (int x = 0; x < width; ++x)
+                pixels.push_back(uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2]);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+    }
+
+    /// The source pixel under the centre of box pixel (x, y) at this side.
+    uint32_t Nearest(int x, int y, int side) const
+    {
+        int sx = int((x + 0.5) * width / side), sy = int((y + 0.5) * height / side);
+        return pixels[size_t(sy) * size_t(width) + size_t(sx)];
+    }
+};
+
+TJPEGImage* Jpeg(TImage& image) { return dynamic_cast<TJPEGImage*>(image.Picture().Graphic()); }
+
+TEST(PictureData, ReadsTheStoredBlock)
+{
+    test_support::HeadlessApp app;
+    std::vector<uint8_t> jpeg = PictureFile();
+    ASSERT_GT(jpeg.size(), 1000u);
+    std::vector<uint8_t> header_only(jpeg.begin(), jpeg.begin() + 2);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> block;
+        int width; // 0: no picture; -1: an error
+        const char* message;
+    };
+    const Case cases[] = {
+        { "good", Block("TJPEGImage", int32_t(jpeg.size()), jpeg), 1890, "" },
+        { "unknown class", Block("TGIFImage", int32_t(jpeg.size()), jpeg), 0, "" },
+        { "empty class name", Block("", int32_t(jpeg.size()), jpeg), 0, "" },
+        { "empty block", {}, 0, "" },
+        { "length 0", Block("TJPEGImage", 0, {}), 0, "" },
+        { "negative length", Block("TJPEGImage", -5, jpeg), -1, "negative length" },
+        { "length past the end", Block("TJPEGImage", int32_t(jpeg.size() + 1), jpeg), -1, "only" },
+        { "class name past the end", { 40, 'T', 'J' }, -1, "shorter than its class name" },
+        { "cut inside the length", { 10, 'T', 'J', 'P', 'E', 'G', 'I', 'm', 'a', 'g', 'e', 4, 0 }, -1, "ends before" },
+        { "not a JPEG", Block("TJPEGImage", 4, { 'G', 'I', 'F', '8' }), -1, "JPEG error #" },
+        { "header cut short", Block("TJPEGImage", 2, header_only), -1, "JPEG error #" },
+    };
+    for (const Case& c : cases) {
+        TPicture picture;
+        try {
+            picture.LoadFromData(c.block);
+            EXPECT_EQ(c.width >= 0 ? c.width : -2, picture.Width()) << c.what;
+            EXPECT_EQ(picture.Graphic() != nullptr, c.width > 0) << c.what;
+        } catch (const Exception& error) {
+            EXPECT_EQ(c.width, -1) << c.what << ": " << error.Message();
+            EXPECT_NE(error.Message().find(c.message), std::string::npos) << c.what << ": " << error.Message();
+        }
+    }
+}
+
+TEST(PictureData, TheHeaderIsReadAtLoadAndNothingIsDecoded)
+{
+    HeadlessApp app;
+    app.Application().CreateForm(Form1);
+    TJPEGImage* jpeg = Jpeg(*Form1->Image1);
+    ASSERT_NE(jpeg, nullptr);
+    EXPECT_EQ(jpeg->Width(), 1890);
+    EXPECT_EQ(jpeg->Height(), 1065);
+    EXPECT_FALSE(jpeg->Grayscale());
+    EXPECT_TRUE(jpeg->ProgressiveEncoding());
+    EXPECT_EQ(jpeg->DecodedBitmap(), nullptr);
+}
+
+class ShownPicture : public testing::Test {
+protected:
+    explicit ShownPicture(platform::HeadlessOptions options = {})
+        : app(options)
+        , reference(PictureFile())
+    {
+        app.Application().CreateForm(Form1);
+        Form1->Show();
+        // Large enough to show the whole box at every side.
+        HeadlessApp::WindowOf(*Form1).ResizeClient({ 1200, 1200 });
+        app.Process();
+    }
+
+    /// Pixels of the box, at the given side, that differ from the nearest reference.
+    int Mismatches(int side)
+    {
+        Form1->TrackBar1->SetPosition(side);
+        app.Process();
+        auto& window = HeadlessApp::WindowOf(*Form1);
+        int wrong = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x)
+                wrong += window.PresentedPixel(96 + x, 160 + y) != reference.Nearest(x, y, side);
+        }
+        return wrong;
+    }
+
+    HeadlessApp app;
+    Reference reference;
+};
+
+TEST_F(ShownPicture, IsDecodedOnceOnItsFirstAppearance)
+{
+    TJPEGImage* jpeg = Jpeg(*Form1->Image1);
+    const TBitmap* bitmap = jpeg->DecodedBitmap();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->Width(), 1890);
+    EXPECT_EQ(bitmap->Height(), 1065);
+    for (int side : { 10, 500, 1000, 37, 169 }) {
+        Form1->TrackBar1->SetPosition(side);
+        app.Process();
+        EXPECT_EQ(jpeg->DecodedBitmap(), bitmap) << "decoded again at side " << side;
+    }
+}
+
+TEST_F(ShownPicture, FillsTheWholeBoxWithTheNearestSourcePixels)
+{
+    for (int side : { 10, 169, 1000 })
+        EXPECT_EQ(Mismatches(side), 0) << "side " << side;
+    // Known places of the picture, at 1000: the black field, the frame line, the blue end of the gradient.
+    auto& window = HeadlessApp::WindowOf(*Form1);
+    auto at = [&](int sx, int sy) { return window.PresentedPixel(96 + sx * 1000 / 1890, 160 + sy * 1000 / 1065); };
+    EXPECT_LT(at(300, 500) & 0xFFFFFF, 0x101010u);
+    uint32_t blue = at(1400, 950);
+    EXPECT_GT(blue & 0xFF, 180u);
+    EXPECT_LT((blue >> 16) & 0xFF, 50u);
+}
+
+TEST_F(ShownPicture, PaintsOnlyTheVisiblePartWhenScrolled)
+{
+    HeadlessApp::WindowOf(*Form1).ResizeClient({ 480, 450 });
+    Form1->TrackBar1->SetPosition(1000);
+    Form1->HorzScrollBar().SetPosition(300);
+    Form1->VertScrollBar().SetPosition(400);
+    app.Process();
+    auto& window = HeadlessApp::WindowOf(*Form1);
+    for (auto [x, y] : { std::pair { 0, 0 }, { 200, 100 }, { 462, 432 } })
+        EXPECT_EQ(window.PresentedPixel(x, y), reference.Nearest(x + 300 - 96, y + 400 - 160, 1000)) << x << "," << y;
+}
+
+class PaletteDisplay : public ShownPicture {
+protected:
+    PaletteDisplay()
+        : ShownPicture({ .depth = 8 })
+    {
+    }
+};
+
+TEST_F(PaletteDisplay, AveragesSourcePixels)
+{
+    int side = 169;
+    int mismatches = Mismatches(side);
+    EXPECT_GT(mismatches, 0) << "the nearest copy was taken";
+    auto& window = HeadlessApp::WindowOf(*Form1);
+    EXPECT_NE(window.PresentedPixel(96, 160), ColorToRGB(clBtnFace));
+    EXPECT_NE(window.PresentedPixel(96 + side - 1, 160 + side - 1), ColorToRGB(clBtnFace));
+}
+
+TEST(CorruptPicture, IsReportedOnceAndThenLeftBlank)
+{
+    HeadlessApp app;
+    app.Application().CreateForm(Form1);
+    std::vector<uint8_t> jpeg = PictureFile();
+    // Keep the header, spoil the scans: a good start, then garbage and no end.
+    std::vector<uint8_t> corrupt(jpeg.begin(), jpeg.begin() + ptrdiff_t(jpeg.size() / 3));
+    corrupt.insert(corrupt.end(), 4000, 0xFF);
+    Form1->Image1->Picture().LoadFromData(Block("TJPEGImage", int32_t(corrupt.size()), corrupt));
+
+    std::vector<std::string> boxes;
+    app.Display().SetIdleHandler([&] {
+        for (TForm* form : app.Application().Forms()) {
+            if (auto* box = dynamic_cast<TMessageForm*>(form)) {
+                boxes.push_back(box->Text());
+                app.KeyDown(*box, Key::Return);
+                return;
+            }
+        }
+    });
+    Form1->Show();
+    app.Process();
+    for (int side : { 300, 1000, 20 }) {
+        Form1->TrackBar1->SetPosition(side);
+        app.Process();
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("JPEG error #", 0), 0u) << boxes[0];
+    EXPECT_EQ(HeadlessApp::WindowOf(*Form1).PresentedPixel(100, 165), ColorToRGB(clBtnFace));
+}
+
+}
