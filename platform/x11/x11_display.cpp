@@ -75,6 +75,11 @@ namespace {
         return dpi;
     }
 
+    // Modifier and pointer button bits; the keyboard group bits above them
+    // would only confuse comparisons with platform::Modifier.
+    constexpr unsigned int kStateMask = ShiftMask | LockMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask
+        | Mod4Mask | Mod5Mask | Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+
     // Far more than any property read here holds (a work area per desktop).
     constexpr long kMaxPropertyLongs = 1 << 16;
 
@@ -354,7 +359,7 @@ std::optional<Event> X11Display::Translate(XEvent& event)
         XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
         out.kind = event.type == KeyPress ? EventKind::KeyDown : EventKind::KeyUp;
         out.key = uint32_t(keysym);
-        out.modifiers = event.xkey.state & 0x1fff;
+        out.modifiers = event.xkey.state & kStateMask;
         return out;
     }
     case ButtonPress:
@@ -365,7 +370,7 @@ std::optional<Event> X11Display::Translate(XEvent& event)
         out.kind = event.type == ButtonPress ? EventKind::ButtonDown : EventKind::ButtonUp;
         out.button = int(event.xbutton.button);
         out.position = { event.xbutton.x, event.xbutton.y };
-        out.modifiers = event.xbutton.state & 0x1fff;
+        out.modifiers = event.xbutton.state & kStateMask;
         return out;
     case MotionNotify:
         if (!window->InputEnabled())
@@ -380,7 +385,7 @@ std::optional<Event> X11Display::Translate(XEvent& event)
         }
         out.kind = EventKind::Motion;
         out.position = { event.xmotion.x, event.xmotion.y };
-        out.modifiers = event.xmotion.state & 0x1fff;
+        out.modifiers = event.xmotion.state & kStateMask;
         return out;
     case xlib::kExpose: {
         const XExposeEvent& expose = event.xexpose;

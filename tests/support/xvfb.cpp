@@ -122,11 +122,13 @@ Xvfb::Xvfb()
 
 Xvfb::Xvfb(const Options& options)
 {
+    if (options.separate_ipc_namespace && std::system("unshare --ipc true >/dev/null 2>&1") != 0)
+        throw std::runtime_error("cannot make an IPC namespace here");
     for (int number = kFirstDisplay; number <= kLastDisplay; ++number) {
         if (Exists("/tmp/.X11-unix/X" + std::to_string(number))
             || Exists("/tmp/.X" + std::to_string(number) + "-lock"))
             continue;
-        if (StartServer(number, options.screen))
+        if (StartServer(number, options))
             break;
     }
     if (m_server < 0)
@@ -153,7 +155,7 @@ Xvfb::~Xvfb()
 
 // Xvfb writes its display number to fd 3 once it accepts connections, and
 // exits at once when another server holds the display.
-bool Xvfb::StartServer(int number, const std::string& screen)
+bool Xvfb::StartServer(int number, const Options& options)
 {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0)
@@ -161,11 +163,15 @@ bool Xvfb::StartServer(int number, const std::string& screen)
     std::string name = ":" + std::to_string(number);
     pid_t pid = -1;
     try {
+        std::vector<std::string> command;
+        if (options.separate_ipc_namespace)
+            command = { "unshare", "--ipc" };
         // Without -noreset the server regenerates whenever its last client
         // leaves, and refuses connections meanwhile.
-        pid = Spawn({ "Xvfb", name, "-screen", "0", screen, "-dpi", "96", "-nolisten", "tcp", "-noreset",
-                        "-displayfd", "3" },
-            ready[1]);
+        for (const char* argument : { "Xvfb", name.c_str(), "-screen", "0", options.screen.c_str(), "-dpi", "96",
+                 "-nolisten", "tcp", "-noreset", "-displayfd", "3" })
+            command.push_back(argument);
+        pid = Spawn(command, ready[1]);
     } catch (...) {
         close(ready[0]);
         close(ready[1]);

@@ -14,6 +14,9 @@ public:
     struct Options {
         bool window_manager { false };
         std::string screen { "1920x1200x24" }; // Xvfb's WIDTHxHEIGHTxDEPTH
+        // The server in an IPC namespace of its own, where it can't map the
+        // clients' shared memory although it offers MIT-SHM. Needs root.
+        bool separate_ipc_namespace { false };
     };
 
     Xvfb();
@@ -26,7 +29,7 @@ public:
     const std::string& DisplayName() const { return m_displayName; }
 
 private:
-    bool StartServer(int number, const std::string& screen);
+    bool StartServer(int number, const Options& options);
     void StartWindowManager();
     void Stop();
 

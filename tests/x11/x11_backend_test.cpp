@@ -537,6 +537,22 @@ TEST_F(X11WithoutManager, SurfaceCopiesPixelsWithAndWithoutSharedMemory)
                     for (int x = 0; x < size.width; ++x)
                         expected.push_back(Pattern(x + size.width, y));
                 EXPECT_TRUE(probe().Pixels(target, { 0, 0, size.width, size.height }) == expected);
+
+                // A part reaching past the buffer lands in place, clipped to it.
+                const Rect whole { 0, 0, 320, 240 };
+                std::vector<uint32_t> before = probe().Pixels(target, whole);
+                Paint(buffer, [](int, int) { return 0x00c0ffeeu; });
+                const Rect part { size.width / 4, size.height / 3, size.width, size.height };
+                surface.Put(target, gc, part);
+                std::vector<uint32_t> after = probe().Pixels(target, whole);
+                const Rect changed = part.Intersected({ 0, 0, size.width, size.height });
+                int wrong = 0;
+                for (int y = 0; y < whole.height; ++y)
+                    for (int x = 0; x < whole.width; ++x) {
+                        size_t i = size_t(y) * size_t(whole.width) + size_t(x);
+                        wrong += after[i] != (changed.Contains({ x, y }) ? 0x00c0ffeeu : before[i]);
+                    }
+                EXPECT_EQ(wrong, 0);
             }
         }
         XFreeGC(connection, gc);

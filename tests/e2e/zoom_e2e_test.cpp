@@ -1,0 +1,223 @@
+#include "tests/support/xvfb.h"
+
+// Before Xlib, whose macros (None, Bool) would clash with its names.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr unsigned long k_button_face = 0xF0F0F0;
+constexpr unsigned long k_scroll_bar = 0xE8E8E8;
+
+pid_t Start(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("cannot start " + arguments[0]);
+    return pid;
+}
+
+int RunCommand(std::vector<std::string> arguments)
+{
+    int status = 0;
+    waitpid(Start(std::move(arguments)), &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The program on a private X server with a window manager.
+class Program : public testing::Test {
+protected:
+    Program()
+        : server(test_support::Xvfb::Options { .window_manager = true })
+    {
+        display = XOpenDisplay(nullptr);
+        if (!display)
+            throw std::runtime_error("cannot open the test display");
+        pid = Start({ ZOOM_BINARY });
+        window = WaitForWindow("Form1");
+    }
+
+    ~Program() override
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        XCloseDisplay(display);
+    }
+
+    template<class Condition> static bool WaitUntil(Condition condition, std::chrono::milliseconds limit = 5000ms)
+    {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
+    std::vector<long> Property(Window w, const char* name, Atom type)
+    {
+        Atom actual;
+        int format;
+        unsigned long count, remaining;
+        unsigned char* data = nullptr;
+        std::vector<long> values;
+        if (XGetWindowProperty(display, w, XInternAtom(display, name, False), 0, 1 << 16, False, type, &actual,
+                &format, &count, &remaining, &data)
+                == Success
+            && data) {
+            if (format == 32)
+                values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+            else
+                values.assign(data, data + count);
+            XFree(data);
+        }
+        return values;
+    }
+
+    std::string Name(Window w)
+    {
+        std::vector<long> bytes = Property(w, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False));
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    Window Find(Window under, const std::string& name)
+    {
+        Window root_return, parent;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, under, &root_return, &parent, &children, &count))
+            return 0;
+        Window found = 0;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
+                && Name(children[i]) == name)
+                found = children[i];
+            else
+                found = Find(children[i], name);
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    Window WaitForWindow(const std::string& name)
+    {
+        Window found = 0;
+        WaitUntil([&] { return (found = Find(DefaultRootWindow(display), name)) != 0; }, 10000ms);
+        if (!found)
+            throw std::runtime_error("no window named " + name + " appeared");
+        return found;
+    }
+
+    /// The outer frame: the client's place on the screen widened by the frame extents.
+    XRectangle OuterFrame()
+    {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display, window, &attributes);
+        int x, y;
+        Window child;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        std::vector<long> extents = Property(window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+        if (extents.size() != 4)
+            return {};
+        return { short(x - extents[0]), short(y - extents[2]), (unsigned short)(attributes.width + extents[0] + extents[1]),
+            (unsigned short)(attributes.height + extents[2] + extents[3]) };
+    }
+
+    unsigned long Pixel(int x, int y)
+    {
+        XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    }
+
+    void Key(const char* key)
+    {
+        RunCommand({ "xdotool", "windowactivate", "--sync", std::to_string(window) });
+        RunCommand({ "xdotool", "key", "--clearmodifiers", key });
+    }
+
+    test_support::Xvfb server;
+    Display* display { nullptr };
+    pid_t pid { -1 };
+    Window window { 0 };
+};
+
+TEST_F(Program, OpensAtItsPlaceAndEndsWithExitCode0WhenClosed)
+{
+    ASSERT_TRUE(WaitUntil([&] { return OuterFrame().width != 0; }));
+    XRectangle frame = OuterFrame();
+    EXPECT_EQ(frame.x, 547);
+    EXPECT_EQ(frame.y, 132);
+    EXPECT_EQ(frame.width, 496);
+    EXPECT_EQ(frame.height, 486);
+
+    std::vector<long> wm_class = Property(window, "WM_CLASS", XA_STRING);
+    EXPECT_EQ(std::string(wm_class.begin(), wm_class.end()), std::string("zoom\0zoom\0", 10));
+    std::vector<long> icon = Property(window, "_NET_WM_ICON", XA_CARDINAL);
+    ASSERT_GE(icon.size(), 2u + 32 * 32);
+    EXPECT_EQ(icon[0], 32);
+    EXPECT_EQ(icon[1], 32);
+    EXPECT_EQ(Property(window, "_NET_WM_PID", XA_CARDINAL), std::vector<long> { pid });
+
+    EXPECT_EQ(RunCommand({ "wmctrl", "-c", "Form1" }), 0);
+    int status = -1;
+    ASSERT_TRUE(WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
+    pid = -1;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(Program, ShowsTheSquarePictureAndScrollBarsComeAndGo)
+{
+    // The 169 x 169 box at (96, 160): picture inside, the window's background just outside.
+    ASSERT_TRUE(WaitUntil([&] { return Pixel(95, 200) == k_button_face; })) << "the window is painted";
+    EXPECT_NE(Pixel(97, 161), k_button_face);
+    EXPECT_EQ(Pixel(96 + 169, 200), k_button_face);
+    EXPECT_EQ(Pixel(150, 160 + 169), k_button_face);
+    EXPECT_NE(Pixel(96 + 168, 160 + 168), k_button_face);
+    EXPECT_EQ(Pixel(95, 200), k_button_face);
+
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    // Points on the bars' tracks, away from the arrows and from the thumbs, which start at the top left.
+    int right = attributes.width - 2, bottom = attributes.height - 2;
+    auto vertical_track = [&] { return Pixel(right, bottom - 45); };
+    auto horizontal_track = [&] { return Pixel(right - 45, bottom); };
+    EXPECT_EQ(vertical_track(), k_button_face);
+
+    Key("End");
+    EXPECT_TRUE(WaitUntil([&] { return vertical_track() == k_scroll_bar && horizontal_track() == k_scroll_bar; }))
+        << "both bars show";
+    Key("Home");
+    EXPECT_TRUE(WaitUntil([&] { return vertical_track() == k_button_face && horizontal_track() == k_button_face; }))
+        << "both bars go";
+    EXPECT_EQ(Pixel(96 + 10, 165), k_button_face) << "the box is 10 x 10";
+    EXPECT_NE(Pixel(96 + 9, 169), k_button_face);
+}
+
+}
