@@ -43,6 +43,13 @@ bool IsIdentifierStart(char c) { return std::isalpha(static_cast<unsigned char>(
 bool IsIdentifierPart(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+std::string Quoted(char c)
+{
+    std::string quoted(3, '"');
+    quoted[1] = c;
+    return quoted;
+}
+
 int HexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -88,7 +95,7 @@ public:
             token.text = std::string(1, c);
             ++m_at;
         } else {
-            Fail(m_line, "unexpected character \"" + std::string(1, c) + "\"");
+            Fail(m_line, "unexpected character " + Quoted(c));
         }
         return token;
     }
@@ -166,7 +173,7 @@ private:
                 break;
             int value = HexValue(c);
             if (value < 0)
-                Fail(m_line, "\"" + std::string(1, c) + "\" in binary data");
+                Fail(m_line, Quoted(c) + " in binary data");
             if (high < 0) {
                 high = value;
             } else {
@@ -252,7 +259,7 @@ private:
     void ExpectSymbol(char symbol)
     {
         if (!IsSymbol(symbol))
-            Fail(m_token, "\"" + std::string(1, symbol) + "\" expected, found " + Describe(m_token));
+            Fail(m_token, Quoted(symbol) + " expected, found " + Describe(m_token));
         Advance();
     }
 

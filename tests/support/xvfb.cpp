@@ -168,8 +168,8 @@ bool Xvfb::StartServer(int number, const Options& options)
             command = { "unshare", "--ipc" };
         // Without -noreset the server regenerates whenever its last client
         // leaves, and refuses connections meanwhile.
-        for (const char* argument : { "Xvfb", name.c_str(), "-screen", "0", options.screen.c_str(), "-dpi", "96",
-                 "-nolisten", "tcp", "-noreset", "-displayfd", "3" })
+        for (const char* argument : { "Xvfb", name.c_str(), "-screen", "0", options.screen.c_str(), "-dpi",
+                 "96", "-nolisten", "tcp", "-noreset", "-displayfd", "3" })
             command.push_back(argument);
         pid = Spawn(command, ready[1]);
     } catch (...) {

@@ -799,6 +799,39 @@ TEST(X11Open, RefusesServersItCannotDrawOn)
     unsetenv("DISPLAY");
 }
 
+TEST(X11Open, FallsBackToPlainImagesWhenTheServerCannotMapSharedMemory)
+{
+    std::unique_ptr<test_support::Xvfb> server;
+    try {
+        server = std::make_unique<test_support::Xvfb>(
+            test_support::Xvfb::Options { .separate_ipc_namespace = true });
+    } catch (const std::exception& error) {
+        GTEST_SKIP() << error.what();
+    }
+    Probe probe;
+    auto display = platform::OpenX11Display();
+    ASSERT_TRUE(display);
+    auto window = CreateWindow(*display, kRequested);
+
+    // The refused segment is the backend's business, not the user's.
+    testing::internal::CaptureStderr();
+    window->Show(ShowState::Normal);
+    bool exposed = PumpUntilKind(*display, EventKind::Expose, window.get()).has_value();
+    platform::PixelBuffer buffer = window->BackBuffer();
+    Paint(buffer, Pattern);
+    window->Present({ 0, 0, buffer.width, buffer.height });
+    std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(exposed);
+    EXPECT_EQ(errors, "");
+    EXPECT_FALSE(static_cast<platform::X11Display&>(*display).ShmAllowed());
+    std::vector<uint32_t> expected;
+    for (int y = 0; y < kRequested.height; ++y)
+        for (int x = 0; x < kRequested.width; ++x)
+            expected.push_back(Pattern(x, y));
+    EXPECT_TRUE(probe.Pixels(HandleOf(*window), { 0, 0, kRequested.width, kRequested.height }) == expected);
+}
+
 TEST_F(X11WithManager, FrameCornerAndOuterSizeAreAsRequested)
 {
     auto window = CreateWindow(display(), kRequested);
