@@ -1,0 +1,81 @@
+#include "tests/support/headless_app.h"
+#include "toolkit/scroll_bar.h"
+#include "ui/Unit1.h"
+
+#include <gtest/gtest.h>
+
+using test_support::HeadlessApp;
+
+namespace {
+
+TEST(NeededScrollBars, ShowWhileTheContentReachesPastTheClient)
+{
+    constexpr int t = TControlScrollBar::Thickness;
+    struct Case {
+        platform::Size content, client;
+        ScrollBarsNeeded need;
+    };
+    const Case cases[] = {
+        { { 297, 313 }, { 480, 447 }, { false, false } },
+        { { 480, 447 }, { 480, 447 }, { false, false } },
+        { { 481, 300 }, { 480, 447 }, { true, false } },
+        { { 300, 448 }, { 480, 447 }, { false, true } },
+        // A bar takes room from the other direction, which may then need its own bar too.
+        { { 481, 447 - t + 1 }, { 480, 447 }, { true, true } },
+        { { 481, 447 - t }, { 480, 447 }, { true, false } },
+        { { 480 - t + 1, 448 }, { 480, 447 }, { true, true } },
+        { { 1096, 1160 }, { 480, 447 }, { true, true } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NeededScrollBars(c.content, c.client, t), c.need) << c.content.width << " x " << c.content.height;
+}
+
+TEST(FormScrollBars, WorkWithTheMouse)
+{
+    HeadlessApp app;
+    app.Application().CreateForm(Form1);
+    Form1->Show();
+    Form1->TrackBar1->SetPosition(1000);
+    app.Process();
+    TControlScrollBar& bar = Form1->VertScrollBar();
+    ASSERT_TRUE(bar.Visible());
+    Rect r = bar.BoundsRect();
+    platform::Point down_arrow { r.x + r.width / 2, r.Bottom() - 5 };
+
+    app.ButtonDown(*Form1, down_arrow);
+    app.ButtonUp(*Form1, down_arrow);
+    app.Process();
+    EXPECT_EQ(bar.Position(), TControlScrollBar::Increment);
+
+    // Holding the arrow repeats.
+    app.ButtonDown(*Form1, down_arrow);
+    app.Process();
+    app.Wait(std::chrono::milliseconds(1000));
+    app.ButtonUp(*Form1, down_arrow);
+    app.Process();
+    int held = bar.Position();
+    EXPECT_GT(held, 5 * TControlScrollBar::Increment);
+
+    // A click in the track below the thumb pages by the visible height.
+    platform::Point track { r.x + r.width / 2, r.Bottom() - 30 };
+    app.ButtonDown(*Form1, track);
+    app.ButtonUp(*Form1, track);
+    app.Process();
+    EXPECT_EQ(bar.Position(), std::min(held + r.height, bar.MaxPosition()));
+
+    // Dragging the thumb to the top scrolls back to the start.
+    bar.SetPosition(bar.MaxPosition() / 2);
+    app.Process();
+    int thumb_y = r.y + 17 + (r.height - 2 * 17) / 2;
+    for (int y = thumb_y - 40; y < thumb_y + 40; y += 4) {
+        app.ButtonDown(*Form1, { r.x + 8, y });
+        app.Motion(*Form1, { r.x + 8, -500 });
+        app.ButtonUp(*Form1, { r.x + 8, -500 });
+        app.Process();
+        if (bar.Position() == 0)
+            break;
+    }
+    EXPECT_EQ(bar.Position(), 0);
+}
+
+}
