@@ -160,7 +160,8 @@ bool Xvfb::StartServer(int number, const Options& options)
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
-    std::string name = ":" + std::to_string(number);
+    std::string name = std::to_string(number);
+    name.insert(name.begin(), ':');
     pid_t pid = -1;
     try {
         std::vector<std::string> command;
