@@ -246,9 +246,11 @@ void TTrackBar::Paint(TCanvas& canvas)
     // The channel: a sunken groove through the middle of the thumb.
     int channel_across = ChannelMargin + m_thumb_length / 2 - 2;
     Rect channel = along_across(ChannelMargin, channel_across, Length() - 2 * ChannelMargin, 4);
-    canvas.FillRect(channel, clWindow);
-    canvas.FillRect(along_across(channel.x, channel.y, horizontal ? channel.width : channel.height, 1), clBtnShadow);
-    canvas.FillRect(along_across(ChannelMargin, channel_across, 1, 4), clBtnShadow);
+    canvas.FillRect(channel, TColor(0xEAEAE7));
+    canvas.FillRect({ channel.x, channel.y, channel.width, 1 }, clBtnShadow);
+    canvas.FillRect({ channel.x, channel.y, 1, channel.height }, clBtnShadow);
+    canvas.FillRect({ channel.x, channel.Bottom() - 1, channel.width, 1 }, clBtnHighlight);
+    canvas.FillRect({ channel.Right() - 1, channel.y, 1, channel.height }, clBtnHighlight);
     if (m_sel_end > m_sel_start) {
         int from = ThumbOffset(std::clamp(m_sel_start, Min(), Max())) + ThumbWidth / 2;
         int to = ThumbOffset(std::clamp(m_sel_end, Min(), Max())) + ThumbWidth / 2;
