@@ -1,6 +1,6 @@
 // Converts the application icon from XPM into the forms the build needs:
 //   icon_tool argb IN.xpm OUT.bin         width, height (u32 LE) then ARGB pixels (u32 LE), row by row
-//   icon_tool png IN.xpm OUT.png SCALE    a PNG enlarged SCALE times with nearest-neighbour sampling
+//   icon_tool png IN.xpm OUT.png SIDE     a SIDE x SIDE PNG, resampled by nearest neighbour
 //
 // Only the plain subset of XPM 3 is accepted: one or two characters per pixel and colours given
 // as "c #RRGGBB" or "c None". Anything else is an error rather than a guess.
@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kMaxSide = 1024;
-constexpr int kMaxScale = 64;
+constexpr int kMaxPngSide = 1024;
 
 struct Image {
     int width { 0 };
@@ -166,10 +166,9 @@ void WriteArgb(const Image& image, const std::string& path)
         throw std::runtime_error("cannot write " + path);
 }
 
-void WritePng(const Image& image, const std::string& path, int scale)
+void WritePng(const Image& image, const std::string& path, int side)
 {
-    cairo_surface_t* surface
-        = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width * scale, image.height * scale);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         throw std::runtime_error("cannot create a cairo surface");
@@ -177,12 +176,14 @@ void WritePng(const Image& image, const std::string& path, int scale)
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < image.height * scale; ++y) {
+    for (int y = 0; y < side; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < image.width * scale; ++x) {
+        // The source pixel under the centre of each target pixel.
+        const int sy = (2 * y + 1) * image.height / (2 * side);
+        for (int x = 0; x < side; ++x) {
+            const int sx = (2 * x + 1) * image.width / (2 * side);
             // XPM alpha is all or nothing, so premultiplying only has to clear transparent pixels.
-            const std::uint32_t pixel
-                = image.argb[static_cast<std::size_t>(y / scale) * image.width + x / scale];
+            const std::uint32_t pixel = image.argb[static_cast<std::size_t>(sy) * image.width + sx];
             row[x] = (pixel >> 24) == 0 ? 0 : pixel;
         }
     }
@@ -196,7 +197,7 @@ void WritePng(const Image& image, const std::string& path, int scale)
 int Usage()
 {
     std::cerr << "usage: icon_tool argb IN.xpm OUT.bin\n"
-                 "       icon_tool png IN.xpm OUT.png SCALE\n";
+                 "       icon_tool png IN.xpm OUT.png SIDE\n";
     return 1;
 }
 
@@ -211,9 +212,9 @@ int main(int argc, char** argv)
         return Usage();
 
     try {
-        int scale = 1;
+        int side = 0;
         if (png)
-            scale = ParseCount(args[3], 1, kMaxScale, "scale");
+            side = ParseCount(args[3], 1, kMaxPngSide, "side");
         const std::string text = ReadFile(args[1]);
         Image image;
         try {
@@ -224,7 +225,7 @@ int main(int argc, char** argv)
         if (argb)
             WriteArgb(image, args[2]);
         else
-            WritePng(image, args[2], scale);
+            WritePng(image, args[2], side);
     } catch (const std::exception& e) {
         std::cerr << "icon_tool: " << e.what() << "\n";
         return 1;
