@@ -10,6 +10,9 @@
 
 namespace {
 
+// Far beyond any picture a form holds; the bitmap alone would take 256 MiB.
+constexpr int64_t k_max_pixels = int64_t(1) << 26;
+
 [[noreturn]] void ThrowJpegError(int code) { throw Exception("JPEG error #" + std::to_string(code)); }
 
 // Only where the display has a palette does the copy average source pixels.
@@ -53,6 +56,9 @@ void TJPEGImage::ReadData(std::span<const uint8_t> data)
     JpegHeader header;
     if (int code = ReadJpegHeader(m_data.data(), m_data.size(), header))
         ThrowJpegError(code);
+    if (int64_t(header.width) * header.height > k_max_pixels)
+        throw Exception("The picture is too large to show (" + std::to_string(header.width) + " x "
+            + std::to_string(header.height) + " pixels)");
     m_width = header.width;
     m_height = header.height;
     m_grayscale = header.grayscale;

@@ -789,12 +789,9 @@ TEST(X11Open, RefusesServersItCannotDrawOn)
         EXPECT_EQ(CountLines(message), 1) << message;
         EXPECT_TRUE(StartsWith(message, "zoom: ")) << message;
     }
-    // No server at all: the caller reports it.
-    std::unique_ptr<test_support::Xvfb> server;
-    ASSERT_NO_THROW(server = std::make_unique<test_support::Xvfb>());
-    std::string name = server->DisplayName();
-    server.reset();
-    setenv("DISPLAY", name.c_str(), 1);
+    // No server at all: the caller reports it. The test servers live on :90 to :189, so
+    // this display stays free however many tests run at once.
+    setenv("DISPLAY", ":4095", 1);
     EXPECT_FALSE(platform::OpenX11Display());
     unsetenv("DISPLAY");
 }

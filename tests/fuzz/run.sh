@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# tests/fuzz/run.sh SECONDS
+# Builds the fuzz targets with clang, AddressSanitizer and UBSan, runs each for
+# SECONDS on its committed seeds plus the program's real resources, and prints
+# the executions and crashes of each. A crash's input is kept in
+# tests/fuzz/crashes/<target>/ and makes the script fail.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds=${1:?usage: tests/fuzz/run.sh SECONDS}
+source scripts/common.sh
+install_missing "${ZOOM_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
+
+build=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOOM_SANITIZE=ON -DZOOM_FUZZ=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" --target form_reader_fuzz picture_data_fuzz jpeg_fuzz >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work"/{form_reader,picture_data,jpeg}
+cp tests/fuzz/seeds/form_reader/* "$work/form_reader/"
+cp "$build/resources/Unit1.dfm" "$work/form_reader/stored"
+cp tests/fuzz/seeds/picture_data/* "$work/picture_data/"
+cp tests/fuzz/seeds/jpeg/* "$work/jpeg/"
+cp resources/picture.jpg "$work/jpeg/stored"
+
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+status=0
+printf '%-14s %12s %8s\n' target execs crashes
+for target in form_reader picture_data jpeg; do
+    crashes="tests/fuzz/crashes/$target"
+    mkdir -p "$crashes"
+    log="$work/$target.log"
+    "$build/tests/fuzz/${target}_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+        -artifact_prefix="$crashes/" -print_final_stats=1 "$work/$target" >"$log" 2>&1 || true
+    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    found=$(find "$crashes" -type f | wc -l)
+    printf '%-14s %12s %8s\n' "$target" "${execs:-?}" "$found"
+    if [ "$found" -ne 0 ] || [ -z "$execs" ]; then
+        status=1
+        tail -30 "$log" >&2
+    fi
+    rmdir "$crashes" 2>/dev/null || true
+done
+rmdir tests/fuzz/crashes 2>/dev/null || true
+exit $status
