@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <algorithm>
 #include <thread>
 #include <unistd.h>
 
@@ -218,6 +219,101 @@ TEST_F(Program, ShowsTheSquarePictureAndScrollBarsComeAndGo)
         << "both bars go";
     EXPECT_EQ(Pixel(96 + 10, 165), k_button_face) << "the box is 10 x 10";
     EXPECT_NE(Pixel(96 + 9, 169), k_button_face);
+}
+
+}
+
+namespace {
+
+TEST(DisplayLoss, EndsTheProgramAtOnceWithOneLineAndExitCode1)
+{
+    auto server = std::make_unique<test_support::Xvfb>();
+    char log_path[] = "/tmp/zoom-stderr-XXXXXX";
+    int log = mkstemp(log_path);
+    ASSERT_GE(log, 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, log, 2);
+    char binary[] = ZOOM_BINARY;
+    char* argv[] = { binary, nullptr };
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, binary, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // Once the window is up, the server goes away under the program.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    auto window_up = [&] {
+        Window root_return, parent;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count);
+        bool mapped = false;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            mapped |= XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable;
+        }
+        if (children)
+            XFree(children);
+        return mapped;
+    };
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!window_up() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    XCloseDisplay(display);
+    server.reset();
+
+    int status = 0;
+    bool ended = false;
+    deadline = std::chrono::steady_clock::now() + 5s;
+    while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    ASSERT_TRUE(ended) << "the program hangs without its display";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    char text[512] = {};
+    ssize_t length = pread(log, text, sizeof text - 1, 0);
+    close(log);
+    unlink(log_path);
+    std::string message(text, size_t(std::max<ssize_t>(length, 0)));
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_EQ(message.rfind("zoom: ", 0), 0u) << message;
+}
+
+TEST(WithoutWindowManager, TheWindowOpensAtTheStoredPlaceAndSize)
+{
+    test_support::Xvfb server;
+    pid_t pid = Start({ ZOOM_BINARY });
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XWindowAttributes attributes {};
+    Window found = 0;
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!found && std::chrono::steady_clock::now() < deadline) {
+        Window root_return, parent;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count);
+        for (unsigned i = 0; i < count; ++i) {
+            if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+                found = children[i];
+        }
+        if (children)
+            XFree(children);
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_NE(found, 0u);
+    EXPECT_EQ(attributes.x, 547);
+    EXPECT_EQ(attributes.y, 132);
+    EXPECT_EQ(attributes.width, 496) << "no frame: the outer size is the client size";
+    EXPECT_EQ(attributes.height, 486);
+    XCloseDisplay(display);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
 }
 
 }
