@@ -4,11 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
-install_missing "${ZOOM_BUILD_PACKAGES[@]}" libbenchmark-dev libpixman-1-dev
+install_missing "${ZOOM_BUILD_PACKAGES[@]}" libbenchmark-dev libpixman-1-dev xvfb feh nsxiv
 build build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
 
 out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+xvfb=""
+trap 'rm -rf "$out"; [ -n "$xvfb" ] && kill "$xvfb"' EXIT
 for bench in decode_bench stretch_bench slider_step_bench; do
     build-release/bench/$bench --benchmark_min_time=0.5 --benchmark_out="$out/$bench.csv" \
         --benchmark_out_format=csv >/dev/null 2>&1
@@ -39,3 +40,34 @@ cat "$out"/*.csv | awk -F, '
         row("slider step at 1000, key to pixels (median)", "KeyToPresentedPixels/repeats:5_median",
             "MemcpyOfTheFrame/repeats:5_median", "memcpy of the 1920 x 1080 frame", "< 2 ms")
     }'
+
+# First paint and memory, side by side with two lean viewers on the same picture,
+# on a private Xvfb: the median of 9 starts of each.
+exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1200x24 -dpi 96 -nolisten tcp 2>/dev/null)
+xvfb=$!
+read -r -t 10 number <&3
+export DISPLAY=":$number"
+picture=$PWD/resources/picture.jpg
+measure() { # name command...: prints name and the medians of mapped, painted, idle RSS, peak RSS
+    local name=$1
+    shift
+    for _ in $(seq 9); do build-release/bench/first_paint "$@"; done | sort -n -k2 | sed -n 5p | sed "s/^/$name /"
+}
+{
+    measure zoom build-release/zoom
+    measure feh feh "$picture"
+    measure nsxiv nsxiv "$picture"
+} >"$out/first_paint"
+echo
+awk '
+    { mapped[$1] = $2; painted[$1] = $3; idle[$1] = $4; peak[$1] = $5 }
+    END {
+        print "| program | window mapped | picture shown | idle RSS | peak RSS |"
+        print "|---|---:|---:|---:|---:|"
+        for (p in painted)
+            printf "| %s | %.1f ms | %.1f ms | %.1f MiB | %.1f MiB |\n", p, mapped[p], painted[p], idle[p] / 1024, peak[p] / 1024
+        printf "\nfirst paint, zoom / feh: %.2f (target <= 0.5); zoom / nsxiv: %.2f (target <= 0.5)\n",
+            painted["zoom"] / painted["feh"], painted["zoom"] / painted["nsxiv"]
+        printf "peak RSS, zoom / nsxiv: %.2f (target <= 1); idle RSS of zoom: %.1f MiB (target <= 16)\n",
+            peak["zoom"] / peak["nsxiv"], idle["zoom"] / 1024
+    }' "$out/first_paint"
