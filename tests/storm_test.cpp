@@ -43,10 +43,13 @@ TEST(InputStorm, LeavesMemoryFlatAndShowsTheLastPosition)
     HeadlessApp::WindowOf(*Form1).ResizeClient({ 1200, 1200 });
     app.Process();
     Storm(app, 10000);
-    long warm = ResidentBytes();
+    [[maybe_unused]] long warm = ResidentBytes();
     Storm(app, 100000);
-    long after = ResidentBytes();
+    [[maybe_unused]] long after = ResidentBytes();
+#ifndef __SANITIZE_ADDRESS__
+    // (The address sanitizer holds freed memory in quarantine, so there this says nothing.)
     EXPECT_LT(after - warm, 2l << 20) << "grew from " << warm << " to " << after << " bytes";
+#endif
 
     int side = Form1->TrackBar1->Position();
     ASSERT_EQ(Form1->Image1->Width(), side);

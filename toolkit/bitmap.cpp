@@ -3,6 +3,7 @@
 #include "toolkit/huge_pages.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 TBitmap::TBitmap(int width, int height)
@@ -11,6 +12,8 @@ TBitmap::TBitmap(int width, int height)
     , m_bytes(size_t(width) * size_t(height) * 4)
     , m_pixels(static_cast<uint32_t*>(AllocateLarge(m_bytes)))
 {
+    if (!m_pixels)
+        throw std::bad_alloc();
 }
 
 TBitmap::~TBitmap() { FreeLarge(m_pixels, m_bytes); }

@@ -1,13 +1,12 @@
 #include "toolkit/huge_pages.h"
 
-#include <new>
 #include <sys/mman.h>
 
-void* AllocateLarge(size_t bytes)
+void* AllocateLarge(size_t bytes) noexcept
 {
     void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
-        throw std::bad_alloc();
+        return nullptr;
 #ifdef MADV_HUGEPAGE
     madvise(memory, bytes, MADV_HUGEPAGE);
 #endif

@@ -6,6 +6,6 @@
 // mapped with transparent huge pages asked for before first touch: that makes
 // their page faults about fifty times cheaper than with ordinary pages.
 
-/// Zero-filled memory of at least `bytes`; throws std::bad_alloc when there is none.
-void* AllocateLarge(size_t bytes);
+/// Zero-filled memory of at least `bytes`, or null when there is none.
+void* AllocateLarge(size_t bytes) noexcept;
 void FreeLarge(void* memory, size_t bytes) noexcept;

@@ -1,6 +1,7 @@
 #include "toolkit/jpeg_decoder.h"
 
 #include "toolkit/bitmap.h"
+#include "toolkit/jpeg_coefficient_arrays.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -70,10 +71,12 @@ int DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap)
 {
     jpeg_decompress_struct info;
     ErrorManager errors;
+    JpegCoefficientArrays arrays;
     Prepare(info, errors);
     if (setjmp(errors.jump))
         return Failure(info, errors);
     jpeg_create_decompress(&info);
+    KeepCoefficientsInHugePages(info, arrays);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     info.scale_num = 1;
