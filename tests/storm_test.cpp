@@ -43,9 +43,11 @@ TEST(InputStorm, LeavesMemoryFlatAndShowsTheLastPosition)
     HeadlessApp::WindowOf(*Form1).ResizeClient({ 1200, 1200 });
     app.Process();
     Storm(app, 10000);
-    [[maybe_unused]] long warm = ResidentBytes();
+    long warm = ResidentBytes();
     Storm(app, 100000);
-    [[maybe_unused]] long after = ResidentBytes();
+    long after = ResidentBytes();
+    RecordProperty("resident_after_warm_up", std::to_string(warm));
+    RecordProperty("resident_after_storm", std::to_string(after));
 #ifndef __SANITIZE_ADDRESS__
     // (The address sanitizer holds freed memory in quarantine, so there this says nothing.)
     EXPECT_LT(after - warm, 2l << 20) << "grew from " << warm << " to " << after << " bytes";
