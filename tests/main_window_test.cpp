@@ -310,3 +310,44 @@ TEST(MainWindowAt96Dpi, MeasuresTheDesignedTextHeight)
 }
 
 }
+
+namespace {
+
+TEST_F(MainWindow, ASliderThatHidesWhilePagingStopsAndPagesAgainLater)
+{
+    Show();
+    TTrackBar& slider = *Form1->TrackBar1;
+    platform::Point channel { slider.Left() + slider.Width() - 12, ThumbCentre().y };
+    app.ButtonDown(*Form1, channel);
+    app.Process();
+    int& count = CountChanges();
+    slider.SetVisible(false);
+    app.Wait(1s);
+    EXPECT_EQ(count, 0) << "paging went on without the mouse";
+    app.ButtonUp(*Form1, channel);
+    slider.SetVisible(true);
+    app.Process();
+    int before = slider.Position();
+    app.ButtonDown(*Form1, channel);
+    app.ButtonUp(*Form1, channel);
+    app.Process();
+    EXPECT_EQ(slider.Position(), before + 2);
+}
+
+TEST_F(MainWindow, ASliderWithAHugeRangePaintsAndKeepsItsThumbInside)
+{
+    Show();
+    TTrackBar& slider = *Form1->TrackBar1;
+    slider.OnChange = nullptr;
+    slider.SetMin(-2'000'000'000);
+    slider.SetMax(2'000'000'000);
+    slider.SetPosition(0);
+    app.Process();
+    Rect thumb = slider.ThumbRect();
+    EXPECT_NEAR(thumb.x + thumb.width / 2, slider.Width() / 2, 2);
+    slider.SetPosition(2'000'000'000);
+    app.Process();
+    EXPECT_LE(slider.ThumbRect().Right(), slider.Width() - TTrackBar::ChannelMargin);
+}
+
+}

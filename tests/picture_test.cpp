@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
 
 #include <jpeglib.h>
 
@@ -245,6 +246,57 @@ TEST(CorruptPicture, IsReportedOnceAndThenLeftBlank)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("JPEG error #", 0), 0u) << boxes[0];
     EXPECT_EQ(HeadlessApp::WindowOf(*Form1).PresentedPixel(100, 165), ColorToRGB(clBtnFace));
+}
+
+}
+
+namespace {
+
+// The picture claims 8000 x 8000 pixels, and the memory for them is not there.
+void ShowAPictureThatDoesNotFitInMemory()
+{
+    HeadlessApp app;
+    app.Application().CreateForm(Form1);
+    std::vector<uint8_t> jpeg = PictureFile();
+    for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) {
+            jpeg[i + 5] = 8000 >> 8, jpeg[i + 6] = 8000 & 0xFF, jpeg[i + 7] = 8000 >> 8, jpeg[i + 8] = 8000 & 0xFF;
+            break;
+        }
+    }
+    Form1->Image1->Picture().LoadFromData(Block("TJPEGImage", int32_t(jpeg.size()), jpeg));
+    rlimit limit { 64 << 20, 64 << 20 };
+    std::ifstream status("/proc/self/statm");
+    long pages = 0;
+    status >> pages;
+    limit.rlim_cur = limit.rlim_max = rlim_t(pages) * 4096 + (64 << 20);
+    setrlimit(RLIMIT_AS, &limit);
+
+    std::vector<std::string> boxes;
+    app.Display().SetIdleHandler([&] {
+        for (TForm* form : app.Application().Forms()) {
+            if (auto* box = dynamic_cast<TMessageForm*>(form)) {
+                boxes.push_back(box->Text());
+                app.KeyDown(*box, Key::Return);
+            }
+        }
+    });
+    Form1->Show();
+    app.Process();
+    for (int side : { 300, 1000, 20 }) {
+        Form1->TrackBar1->SetPosition(side);
+        app.Process();
+    }
+    std::_Exit(boxes.size() == 1 && boxes[0] == "Out of memory." ? 0 : 10 + int(boxes.size()));
+}
+
+TEST(CorruptPictureDeathTest, APictureThatDoesNotFitInMemoryIsReportedOnce)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer reserves far more address space than the limit allows";
+#endif
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(ShowAPictureThatDoesNotFitInMemory(), testing::ExitedWithCode(0), "");
 }
 
 }

@@ -78,4 +78,24 @@ TEST(FormScrollBars, WorkWithTheMouse)
     EXPECT_EQ(bar.Position(), 0);
 }
 
+TEST(FormScrollBars, TheThumbShowsWhileItIsHeld)
+{
+    HeadlessApp app;
+    app.Application().CreateForm(Form1);
+    Form1->Show();
+    Form1->TrackBar1->SetPosition(1000);
+    app.Process();
+    Rect r = Form1->VertScrollBar().BoundsRect();
+    platform::Point thumb { r.x + r.width / 2, r.y + TControlScrollBar::Thickness + 10 };
+    auto& window = HeadlessApp::WindowOf(*Form1);
+    uint32_t idle = window.PresentedPixel(thumb.x, thumb.y);
+    app.ButtonDown(*Form1, thumb);
+    app.Process();
+    uint32_t held = window.PresentedPixel(thumb.x, thumb.y);
+    EXPECT_NE(held, idle);
+    app.ButtonUp(*Form1, thumb);
+    app.Process();
+    EXPECT_EQ(window.PresentedPixel(thumb.x, thumb.y), idle);
+}
+
 }

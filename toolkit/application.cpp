@@ -9,7 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <typeinfo>
+#include <new>
 
 TApplication* Application = nullptr;
 
@@ -153,8 +153,10 @@ void TApplication::HandleException()
     } catch (const EAbort&) {
     } catch (const Exception& error) {
         ShowException(error);
+    } catch (const std::bad_alloc&) {
+        ShowException(Exception("Out of memory"));
     } catch (const std::exception& error) {
-        ShowException(Exception(std::string("Unexpected error: ") + typeid(error).name() + ": " + error.what()));
+        ShowException(Exception(std::string("Unexpected error: ") + error.what()));
     } catch (...) {
         ShowException(Exception("Unexpected error of unknown type"));
     }

@@ -84,16 +84,30 @@ void TControl::Click()
         OnClick(this);
 }
 
+namespace {
+
+// Far beyond any screen, and far enough from the integer limits that edges never overflow.
+int Coordinate(const PropertyValue& value)
+{
+    constexpr int limit = 1'000'000;
+    int coordinate = value.Integer();
+    if (coordinate < -limit || coordinate > limit)
+        value.Fail("the coordinate " + std::to_string(coordinate) + " is out of range");
+    return coordinate;
+}
+
+}
+
 void TControl::SetProperty(std::string_view name, const PropertyValue& value)
 {
     if (name == "Left")
-        SetLeft(value.Integer());
+        SetLeft(Coordinate(value));
     else if (name == "Top")
-        SetTop(value.Integer());
+        SetTop(Coordinate(value));
     else if (name == "Width")
-        SetWidth(value.Integer());
+        SetWidth(Coordinate(value));
     else if (name == "Height")
-        SetHeight(value.Integer());
+        SetHeight(Coordinate(value));
     else if (name == "Visible")
         SetVisible(value.Boolean());
     else if (name == "OnClick")

@@ -24,6 +24,14 @@ int MulDiv(int value, int multiplier, int divider)
     return int(product >= 0 ? (product + half) / divider : (product - half) / divider);
 }
 
+TColor ColorValue(const PropertyValue& value)
+{
+    auto color = ColorFromName(value.Identifier());
+    if (!color)
+        value.Fail("unknown colour \"" + value.Identifier() + "\"");
+    return *color;
+}
+
 platform::ShowState ToShowState(TWindowState state)
 {
     switch (state) {
@@ -50,6 +58,8 @@ TForm::TForm(TComponent* owner)
     };
     m_horz_scroll_bar.OnScroll = [this] { InvalidateRect({ 0, 0, ClientWidth(), ClientHeight() }); };
     m_vert_scroll_bar.OnScroll = m_horz_scroll_bar.OnScroll;
+    m_horz_scroll_bar.OnRepaint = [this] { InvalidateRect(m_horz_scroll_bar.BoundsRect()); };
+    m_vert_scroll_bar.OnRepaint = [this] { InvalidateRect(m_vert_scroll_bar.BoundsRect()); };
     Application->AddForm(*this);
 }
 
@@ -228,12 +238,18 @@ void TForm::BoundsChanged()
         m_window->SetOuterBounds(BoundsRect());
 }
 
-void TForm::ControlBoundsChanged(TControl&) { UpdateScrollBars(); }
+void TForm::ControlBoundsChanged(TControl& control)
+{
+    // A control that hides while it holds the mouse stops what the mouse started.
+    if (!control.Visible() && m_capture == &control)
+        CancelCapture();
+    UpdateScrollBars();
+}
 
 void TForm::ControlRemoved(TControl& control)
 {
     if (m_capture == &control)
-        m_capture = nullptr;
+        CancelCapture();
     if (m_active_control == &control)
         m_active_control = nullptr;
     UpdateScrollBars();
@@ -262,30 +278,22 @@ void TForm::PaintInvalidated()
 {
     if (!m_window || !m_shown || cairo_region_is_empty(m_damage))
         return;
-    // Clear the damage first: a control that fails while painting must not be painted again and again.
-    cairo_region_t* damage = m_damage;
+    // The damage is taken before painting: a control that fails while painting is reported
+    // once, not painted and reported again on every turn of the loop.
+    std::unique_ptr<cairo_region_t, decltype(&cairo_region_destroy)> damage(m_damage, cairo_region_destroy);
     m_damage = cairo_region_create();
     platform::PixelBuffer buffer = m_window->BackBuffer();
-    int count = cairo_region_num_rectangles(damage);
-    try {
-        for (int i = 0; i < count; ++i) {
-            cairo_rectangle_int_t r;
-            cairo_region_get_rectangle(damage, i, &r);
-            PaintArea(buffer, { r.x, r.y, r.width, r.height });
-        }
-    } catch (...) {
-        // What failed may draw differently next time (a picture that could not be decoded
-        // shows the background), so the area is painted again after the error is reported.
-        cairo_region_union(m_damage, damage);
-        cairo_region_destroy(damage);
-        throw;
+    int count = cairo_region_num_rectangles(damage.get());
+    for (int i = 0; i < count; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(damage.get(), i, &r);
+        PaintArea(buffer, { r.x, r.y, r.width, r.height });
     }
     for (int i = 0; i < count; ++i) {
         cairo_rectangle_int_t r;
-        cairo_region_get_rectangle(damage, i, &r);
+        cairo_region_get_rectangle(damage.get(), i, &r);
         m_window->Present({ r.x, r.y, r.width, r.height });
     }
-    cairo_region_destroy(damage);
 }
 
 void TForm::PaintArea(const platform::PixelBuffer& buffer, const Rect& area)
@@ -357,6 +365,11 @@ void TForm::CancelCapture()
         m_capture->CancelMode();
     if (m_bar_capture)
         m_bar_capture->MouseUp();
+    ReleaseCapture();
+}
+
+void TForm::ReleaseCapture()
+{
     m_capture = nullptr;
     m_bar_capture = nullptr;
     m_buttons_down = 0;
@@ -435,8 +448,7 @@ void TForm::HandleMouse(const platform::Event& event)
 
     if (event.kind == EventKind::ButtonDown) {
         if (m_buttons_down == 0) {
-            m_capture = nullptr;
-            m_bar_capture = nullptr;
+            ReleaseCapture();
             for (TControlScrollBar* bar : { &m_horz_scroll_bar, &m_vert_scroll_bar }) {
                 if (bar->Visible() && bar->BoundsRect().Contains(event.position))
                     m_bar_capture = bar;
@@ -478,10 +490,8 @@ void TForm::HandleMouse(const platform::Event& event)
     } else if (m_capture) {
         m_capture->MouseUp(event.button, event.modifiers, local_to(*m_capture));
     }
-    if (m_buttons_down == 0) {
-        m_capture = nullptr;
-        m_bar_capture = nullptr;
-    }
+    if (m_buttons_down == 0)
+        ReleaseCapture();
 }
 
 void TForm::ReadDescription()
@@ -496,19 +506,13 @@ void TForm::SetProperty(std::string_view name, const PropertyValue& value)
 {
     if (name == "Caption")
         SetCaption(value.String());
-    else if (name == "Color") {
-        auto color = ColorFromName(value.Identifier());
-        if (!color)
-            value.Fail("unknown colour \"" + value.Identifier() + "\"");
-        SetColor(*color);
-    } else if (name == "Font.Charset")
+    else if (name == "Color")
+        SetColor(ColorValue(value));
+    else if (name == "Font.Charset")
         m_font.SetCharset(value.Enum<int>({ { "DEFAULT_CHARSET", DEFAULT_CHARSET }, { "ANSI_CHARSET", 0 } }));
-    else if (name == "Font.Color") {
-        auto color = ColorFromName(value.Identifier());
-        if (!color)
-            value.Fail("unknown colour \"" + value.Identifier() + "\"");
-        m_font.SetColor(*color);
-    } else if (name == "Font.Height")
+    else if (name == "Font.Color")
+        m_font.SetColor(ColorValue(value));
+    else if (name == "Font.Height")
         m_font.SetHeight(value.Integer());
     else if (name == "Font.Name")
         m_font.SetName(value.String());

@@ -97,6 +97,7 @@ protected:
 private:
     friend class TWinControl;
     void ControlRemoved(TControl& control);
+    void ReleaseCapture();
     platform::Size ClientSize() const;
     Rect ContentRect() const;
     platform::Point ScrollOffset() const;

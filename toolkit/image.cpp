@@ -72,8 +72,16 @@ bool TImage::IsOpaque() const
 
 void TImage::Paint(TCanvas& canvas)
 {
-    if (TGraphic* graphic = m_picture.Graphic())
+    TGraphic* graphic = m_picture.Graphic();
+    if (!graphic)
+        return;
+    try {
         graphic->Draw(canvas, DestRect());
+    } catch (...) {
+        // A picture that failed draws nothing from now on, so what lies below must show.
+        Invalidate();
+        throw;
+    }
 }
 
 void TImage::SetProperty(std::string_view name, const PropertyValue& value)

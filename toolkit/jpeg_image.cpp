@@ -67,12 +67,13 @@ void TJPEGImage::ReadData(std::span<const uint8_t> data)
 
 void TJPEGImage::Decode()
 {
+    // Counted as failed until it succeeds, however it fails: a picture is reported once.
+    m_decode_failed = true;
     auto bitmap = std::make_unique<TBitmap>(m_width, m_height);
-    if (int code = DecodeJpeg(m_data.data(), m_data.size(), *bitmap)) {
-        m_decode_failed = true;
+    if (int code = DecodeJpeg(m_data.data(), m_data.size(), *bitmap))
         ThrowJpegError(code);
-    }
     m_bitmap = std::move(bitmap);
+    m_decode_failed = false;
 }
 
 void TJPEGImage::Draw(TCanvas& canvas, const platform::Rect& dest)

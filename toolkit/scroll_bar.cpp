@@ -98,6 +98,8 @@ void TControlScrollBar::MouseDown(Point at)
     m_pressed = HitTest(at);
     if (m_pressed == Part::Thumb) {
         m_drag_offset = Along(at) - ThumbSpan().first;
+        if (OnRepaint)
+            OnRepaint();
         return;
     }
     StepPressedPart();
@@ -118,8 +120,11 @@ void TControlScrollBar::MouseMove(Point at)
 
 void TControlScrollBar::MouseUp()
 {
+    bool was_thumb = m_pressed == Part::Thumb;
     m_pressed = Part::None;
     m_repeat.Stop();
+    if (was_thumb && OnRepaint)
+        OnRepaint();
 }
 
 void TControlScrollBar::Paint(TCanvas& canvas) const

@@ -50,6 +50,8 @@ public:
     void MouseUp();
 
     std::function<void()> OnScroll;
+    /// Runs when the bar looks different without having scrolled (its thumb pressed or let go).
+    std::function<void()> OnRepaint;
 
 private:
     enum class Part { None, LineBack, PageBack, Thumb, PageForward, LineForward };

@@ -61,45 +61,9 @@ void TTrackBar::SetFrequency(int frequency)
     Invalidate();
 }
 
-void TTrackBar::SetSelStart(int position)
-{
-    m_sel_start = position;
-    Invalidate();
-}
-
-void TTrackBar::SetSelEnd(int position)
-{
-    m_sel_end = position;
-    Invalidate();
-}
-
 void TTrackBar::SetThumbLength(int length)
 {
     m_thumb_length = std::max(1, length);
-    Invalidate();
-}
-
-void TTrackBar::SetSliderVisible(bool visible)
-{
-    m_slider_visible = visible;
-    Invalidate();
-}
-
-void TTrackBar::SetOrientation(TTrackBarOrientation orientation)
-{
-    m_orientation = orientation;
-    Invalidate();
-}
-
-void TTrackBar::SetTickMarks(TTickMark marks)
-{
-    m_tick_marks = marks;
-    Invalidate();
-}
-
-void TTrackBar::SetTickStyle(TTickStyle style)
-{
-    m_tick_style = style;
     Invalidate();
 }
 
@@ -107,10 +71,10 @@ int TTrackBar::Travel() const { return std::max(0, Length() - 2 * ChannelMargin 
 
 int TTrackBar::ThumbOffset(int position) const
 {
-    int span = Max() - Min();
+    int64_t span = int64_t(Max()) - Min();
     if (span <= 0)
         return ChannelMargin;
-    return ChannelMargin + int((int64_t(position - Min()) * Travel() + span / 2) / span);
+    return ChannelMargin + int(((int64_t(position) - Min()) * Travel() + span / 2) / span);
 }
 
 int TTrackBar::PositionAt(int thumb_offset) const
@@ -118,8 +82,9 @@ int TTrackBar::PositionAt(int thumb_offset) const
     int travel = Travel();
     if (travel <= 0)
         return Min();
-    int offset = std::clamp(thumb_offset - ChannelMargin, 0, travel);
-    return Min() + int((int64_t(offset) * (Max() - Min()) + travel / 2) / travel);
+    int64_t offset = std::clamp(thumb_offset - ChannelMargin, 0, travel);
+    int64_t span = int64_t(Max()) - Min();
+    return int(Min() + (offset * span + travel / 2) / travel);
 }
 
 Rect TTrackBar::ThumbRect() const
@@ -272,8 +237,12 @@ void TTrackBar::Paint(TCanvas& canvas)
             if (m_tick_marks != tmBottomRight)
                 canvas.FillRect(along_across(along, ChannelMargin - 2 - length, 1, length), clBlack);
         };
-        for (int position = Min(); position < Max(); position += m_frequency)
-            tick_at(position);
+        // Step so that the loop makes at most about one tick a pixel, whatever the range.
+        int64_t span = int64_t(Max()) - Min();
+        int64_t per_pixel = Travel() > 0 ? span / Travel() + 1 : span + 1;
+        int64_t step = m_frequency * std::max<int64_t>(1, per_pixel / m_frequency);
+        for (int64_t position = Min(); position < Max(); position += step)
+            tick_at(int(position));
         tick_at(Max());
     }
 

@@ -34,18 +34,18 @@ public:
     void SetFrequency(int frequency);
     int SelStart() const { return m_sel_start; }
     int SelEnd() const { return m_sel_end; }
-    void SetSelStart(int position);
-    void SetSelEnd(int position);
+    void SetSelStart(int position) { Set(m_sel_start, position); }
+    void SetSelEnd(int position) { Set(m_sel_end, position); }
     int ThumbLength() const { return m_thumb_length; }
     void SetThumbLength(int length);
     bool SliderVisible() const { return m_slider_visible; }
-    void SetSliderVisible(bool visible);
+    void SetSliderVisible(bool visible) { Set(m_slider_visible, visible); }
     TTrackBarOrientation Orientation() const { return m_orientation; }
-    void SetOrientation(TTrackBarOrientation orientation);
+    void SetOrientation(TTrackBarOrientation orientation) { Set(m_orientation, orientation); }
     TTickMark TickMarks() const { return m_tick_marks; }
-    void SetTickMarks(TTickMark marks);
+    void SetTickMarks(TTickMark marks) { Set(m_tick_marks, marks); }
     TTickStyle TickStyle() const { return m_tick_style; }
-    void SetTickStyle(TTickStyle style);
+    void SetTickStyle(TTickStyle style) { Set(m_tick_style, style); }
 
     /// The thumb, in the control's coordinates.
     Rect ThumbRect() const;
@@ -63,6 +63,13 @@ public:
 
 private:
     enum class Mode { Idle, Dragging, Paging };
+
+    /// Stores a setting that changes only the drawing.
+    template<class T> void Set(T& field, T value)
+    {
+        field = value;
+        Invalidate();
+    }
 
     /// A step the user made: the change event fires whether or not the value changed.
     void UserMove(int position);

@@ -1,5 +1,8 @@
 #include "ui/Unit1.h"
 
+#include "toolkit/exception.h"
+
+#include <string>
 #include <utility>
 
 TForm1* Form1 = nullptr;
@@ -26,19 +29,40 @@ constexpr std::pair<std::string_view, void (TForm1::*)(TObject*)> k_handlers[] =
     { "FormShow", &TForm1::FormShow },
 };
 
+// The handlers use every field; the description must have made them all, and
+// an event it binds early must not run before they exist.
+const char* MissingField(const TForm1& form)
+{
+    if (!form.Image1)
+        return "Image1";
+    if (!form.TrackBar1)
+        return "TrackBar1";
+    if (!form.Label1)
+        return "Label1";
+    return nullptr;
+}
+
 }
 
 TForm1::TForm1(TComponent* owner)
     : TForm(owner)
 {
     ReadDescription();
+    if (const char* missing = MissingField(*this))
+        throw Exception("Form description TFORM1 has no " + std::string(missing));
 }
 
 TNotifyEvent TForm1::MethodAddress(std::string_view name)
 {
     for (const auto& [handler_name, handler] : k_handlers) {
-        if (handler_name == name)
-            return [this, handler](TObject* sender) { (this->*handler)(sender); };
+        if (handler_name != name)
+            continue;
+        return [this, handler, handler_name](TObject* sender) {
+            if (const char* missing = MissingField(*this))
+                throw Exception("Form description TFORM1: " + std::string(handler_name) + " runs before "
+                    + missing + " has been read");
+            (this->*handler)(sender);
+        };
     }
     return {};
 }

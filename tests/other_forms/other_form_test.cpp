@@ -1,0 +1,27 @@
+// The program built with another form description than its own: one that the
+// main window cannot run on must stop the start with an error box, not a crash.
+
+#include "app/program.h"
+#include "tests/support/headless_app.h"
+#include "toolkit/message_box.h"
+#include "ui/Unit1.h"
+
+#include <gtest/gtest.h>
+
+TEST(OtherFormDescription, StopsTheStartWithABox)
+{
+    test_support::HeadlessApp app;
+    std::vector<std::string> boxes;
+    app.Display().SetIdleHandler([&] {
+        for (TForm* form : app.Application().Forms()) {
+            if (auto* box = dynamic_cast<TMessageForm*>(form)) {
+                boxes.push_back(box->Text());
+                app.KeyDown(*box, platform::Key::Return);
+            }
+        }
+    });
+    EXPECT_EQ(RunProgram(app.Application(), [](TApplication& a) { a.CreateForm(Form1); }), 1);
+    EXPECT_EQ(Form1, nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], EXPECTED_MESSAGE);
+}
