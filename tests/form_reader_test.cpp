@@ -1,4 +1,5 @@
 #include "tests/support/headless_app.h"
+#include "tests/support/stand_in_form.h"
 #include "toolkit/exception.h"
 #include "toolkit/form_reader.h"
 #include "toolkit/image.h"
@@ -9,44 +10,14 @@
 
 namespace {
 
-// A form with the main window's fields and one handler, built from text.
-class TSampleForm : public TForm {
-public:
-    using TForm::TForm;
-    TImage* Image1 { nullptr };
-    TTrackBar* TrackBar1 { nullptr };
-    TLabel* Label1 { nullptr };
-    int changes { 0 };
-
-    std::string_view ClassName() const override { return "TSampleForm"; }
-    TNotifyEvent MethodAddress(std::string_view name) override
-    {
-        if (name == "TrackBar1Change")
-            return [this](TObject*) { ++changes; };
-        return {};
-    }
-    bool BindField(std::string_view name, TComponent& component) override
-    {
-        auto bind = [&](auto*& field) {
-            field = dynamic_cast<std::remove_reference_t<decltype(field)>>(&component);
-            return field != nullptr;
-        };
-        if (name == "Image1")
-            return bind(Image1);
-        if (name == "TrackBar1")
-            return bind(TrackBar1);
-        if (name == "Label1")
-            return bind(Label1);
-        return false;
-    }
-};
+using test_support::TStandInForm;
 
 void Read(TForm& form, std::string_view text)
 {
     ReadForm(form, "SAMPLE", { reinterpret_cast<const uint8_t*>(text.data()), text.size() });
 }
 
-constexpr std::string_view k_slider = R"(object Sample: TSampleForm
+constexpr std::string_view k_slider = R"(object Form1: TForm1
   Caption = 'It''s a form'
   Font.Style = [fsBold, fsItalic]
   object TrackBar1: TTrackBar
@@ -61,7 +32,7 @@ end
 TEST(FormReader, AppliesPropertiesInStoredOrderThroughTheSetters)
 {
     test_support::HeadlessApp app;
-    TSampleForm form(&app.Application());
+    TStandInForm form(&app.Application());
     Read(form, k_slider);
     ASSERT_NE(form.TrackBar1, nullptr);
     EXPECT_EQ(form.Caption(), "It's a form");
@@ -71,19 +42,19 @@ TEST(FormReader, AppliesPropertiesInStoredOrderThroughTheSetters)
     EXPECT_EQ(form.TrackBar1->Position(), 10);
     EXPECT_EQ(form.TrackBar1->Parent(), &form);
     EXPECT_EQ(form.TrackBar1->Owner(), &form);
-    EXPECT_EQ(form.changes, 0) << "OnChange comes last, after the clamp";
+    EXPECT_EQ(form.handled, 0) << "OnChange comes last, after the clamp";
     form.TrackBar1->SetPosition(20);
-    EXPECT_EQ(form.changes, 1) << "the handler is bound";
+    EXPECT_EQ(form.handled, 1) << "the handler is bound";
 }
 
 TEST(FormReader, BindsTheHandlerWhenItsTurnComes)
 {
     test_support::HeadlessApp app;
-    TSampleForm form(&app.Application());
+    TStandInForm form(&app.Application());
     // Bound before Min, the handler sees the clamp of the position from 0 to 10.
-    Read(form, "object S: TSampleForm\n object TrackBar1: TTrackBar\n  Max = 1000\n  OnChange = TrackBar1Change\n"
+    Read(form, "object S: TForm1\n object TrackBar1: TTrackBar\n  Max = 1000\n  OnChange = TrackBar1Change\n"
                "  Min = 10\n end\nend\n");
-    EXPECT_EQ(form.changes, 1);
+    EXPECT_EQ(form.handled, 1);
 }
 
 TEST(FormReader, RejectsMalformedDescriptionsNamingTheLineAndTheWord)
@@ -93,37 +64,38 @@ TEST(FormReader, RejectsMalformedDescriptionsNamingTheLineAndTheWord)
         const char* message;
     };
     const Case cases[] = {
-        { "object S: TSampleForm\n  Left = ]\nend\n", "line 2: a value expected, found \"]\"" },
-        { "object S: TSampleForm\n  Left 5\nend\n", "line 2: \"=\" expected, found \"5\"" },
-        { "object S: TSampleForm\n  Colour = clBtnFace\nend\n", "line 2: unknown property \"Colour\"" },
-        { "object S: TSampleForm\n  object Image1: TPicture\n  end\nend\n", "line 2: unknown class \"TPicture\"" },
-        { "object S: TSampleForm\n  object Image2: TImage\n  end\nend\n", "line 2: TSampleForm has no field \"Image2\"" },
-        { "object S: TSampleForm\n  object Label1: TImage\n  end\nend\n", "line 2: TSampleForm has no field \"Label1\" of class TImage" },
-        { "object S: TSampleForm\n\n  object TrackBar1: TTrackBar\n    OnChange = Missing\n  end\nend\n",
+        { "object S: TForm1\n  Left = ]\nend\n", "line 2: a value expected, found \"]\"" },
+        { "object S: TForm1\n  Left 5\nend\n", "line 2: \"=\" expected, found \"5\"" },
+        { "object S: TForm1\n  Colour = clBtnFace\nend\n", "line 2: unknown property \"Colour\"" },
+        { "object S: TForm1\n  object Image1: TPicture\n  end\nend\n", "line 2: unknown class \"TPicture\"" },
+        { "object S: TForm1\n  object Image2: TImage\n  end\nend\n", "line 2: TForm1 has no field \"Image2\"" },
+        { "object S: TForm1\n  object Label1: TImage\n  end\nend\n", "line 2: TForm1 has no field \"Label1\" of class TImage" },
+        { "object S: TForm1\n\n  object TrackBar1: TTrackBar\n    OnChange = Missing\n  end\nend\n",
             "line 4: the form has no handler \"Missing\"" },
-        { "object S: TSampleForm\n  Left = 'wide'\nend\n", "line 2: Left needs an integer" },
-        { "object S: TSampleForm\n  AutoScroll = Maybe\nend\n", "line 2: AutoScroll needs True or False, not \"Maybe\"" },
-        { "object S: TSampleForm\n  object TrackBar1: TTrackBar\n    TickStyle = tsFancy\n  end\nend\n",
+        { "object S: TForm1\n  Left = 'wide'\nend\n", "line 2: Left needs an integer" },
+        { "object S: TForm1\n  AutoScroll = Maybe\nend\n", "line 2: AutoScroll needs True or False, not \"Maybe\"" },
+        { "object S: TForm1\n  object TrackBar1: TTrackBar\n    TickStyle = tsFancy\n  end\nend\n",
             "line 3: unknown value \"tsFancy\"" },
-        { "object S: TSampleForm\n  Color = clPurpleHaze\nend\n", "line 2: unknown colour \"clPurpleHaze\"" },
-        { "object S: TSampleForm\n  Caption = 'open\nend\n", "line 2: unterminated string" },
-        { "object S: TSampleForm\n  Left = 99999999999999\nend\n", "line 2: the number 9999999999999" },
-        { "object S: TSampleForm\n  Left = 9999999999\nend\n", "line 2: the integer 9999999999 is out of range" },
-        { "object S: TSampleForm\n  Left = 5\n", "line 3: \"end\" expected, found the end of the description" },
-        { "object S: TOtherForm\nend\n", "line 1: the description is of \"TOtherForm\", not of TSampleForm" },
-        { "object S: TSampleForm\nend\nend\n", "line 3: text after the final \"end\"" },
-        { "object S: TSampleForm\n  Font.Style = [fsBold fsItalic]\nend\n", "line 2: \",\" expected, found \"fsItalic\"" },
-        { "object S: TSampleForm\n  Left = $10\nend\n", "line 2: unexpected character \"$\"" },
-        { "object S: TSampleForm\n  object Image1: TImage\n    Picture.Data = {0A5}\n  end\nend\n",
+        { "object S: TForm1\n  Color = clPurpleHaze\nend\n", "line 2: unknown colour \"clPurpleHaze\"" },
+        { "object S: TForm1\n  Caption = 'open\nend\n", "line 2: unterminated string" },
+        { "object S: TForm1\n  Left = 99999999999999\nend\n", "line 2: the number 9999999999999" },
+        { "object S: TForm1\n  Left = 9999999999\nend\n", "line 2: the integer 9999999999 is out of range" },
+        { "object S: TForm1\n  Width = 2000000\nend\n", "line 2: the coordinate 2000000 is out of range" },
+        { "object S: TForm1\n  Left = 5\n", "line 3: \"end\" expected, found the end of the description" },
+        { "object S: TOtherForm\nend\n", "line 1: the description is of \"TOtherForm\", not of TForm1" },
+        { "object S: TForm1\nend\nend\n", "line 3: text after the final \"end\"" },
+        { "object S: TForm1\n  Font.Style = [fsBold fsItalic]\nend\n", "line 2: \",\" expected, found \"fsItalic\"" },
+        { "object S: TForm1\n  Left = $10\nend\n", "line 2: unexpected character \"$\"" },
+        { "object S: TForm1\n  object Image1: TImage\n    Picture.Data = {0A5}\n  end\nend\n",
             "line 3: binary data with an odd number of digits" },
-        { "object S: TSampleForm\n  object Image1: TImage\n    Picture.Data = {0AZZ}\n  end\nend\n",
+        { "object S: TForm1\n  object Image1: TImage\n    Picture.Data = {0AZZ}\n  end\nend\n",
             "line 3: \"Z\" in binary data" },
-        { "object S: TSampleForm\n  object Image1: TImage\n    Picture.Data = {0A54\n", "line 3: binary data without its closing" },
+        { "object S: TForm1\n  object Image1: TImage\n    Picture.Data = {0A54\n", "line 3: binary data without its closing" },
         { "", "line 1: \"object\" expected, found the end of the description" },
     };
     for (const Case& c : cases) {
         test_support::HeadlessApp app;
-        TSampleForm form(&app.Application());
+        TStandInForm form(&app.Application());
         try {
             Read(form, c.text);
             ADD_FAILURE() << "accepted: " << c.text;

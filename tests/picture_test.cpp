@@ -2,7 +2,6 @@
 #include "toolkit/bitmap.h"
 #include "toolkit/exception.h"
 #include "toolkit/jpeg_image.h"
-#include "toolkit/message_box.h"
 #include "toolkit/picture.h"
 #include "ui/Unit1.h"
 
@@ -228,15 +227,7 @@ TEST(CorruptPicture, IsReportedOnceAndThenLeftBlank)
     Form1->Image1->Picture().LoadFromData(Block("TJPEGImage", int32_t(corrupt.size()), corrupt));
 
     std::vector<std::string> boxes;
-    app.Display().SetIdleHandler([&] {
-        for (TForm* form : app.Application().Forms()) {
-            if (auto* box = dynamic_cast<TMessageForm*>(form)) {
-                boxes.push_back(box->Text());
-                app.KeyDown(*box, Key::Return);
-                return;
-            }
-        }
-    });
+    app.AnswerErrorBoxes(boxes);
     Form1->Show();
     app.Process();
     for (int side : { 300, 1000, 20 }) {
@@ -273,14 +264,7 @@ void ShowAPictureThatDoesNotFitInMemory()
     setrlimit(RLIMIT_AS, &limit);
 
     std::vector<std::string> boxes;
-    app.Display().SetIdleHandler([&] {
-        for (TForm* form : app.Application().Forms()) {
-            if (auto* box = dynamic_cast<TMessageForm*>(form)) {
-                boxes.push_back(box->Text());
-                app.KeyDown(*box, Key::Return);
-            }
-        }
-    });
+    app.AnswerErrorBoxes(boxes);
     Form1->Show();
     app.Process();
     for (int side : { 300, 1000, 20 }) {

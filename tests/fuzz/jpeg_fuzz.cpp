@@ -1,6 +1,6 @@
 // The JPEG path as the program takes it: the header at load, then the decode at the first draw.
 
-#include "tests/fuzz/fuzz_form.h"
+#include "tests/fuzz/fuzz_application.h"
 #include "toolkit/canvas.h"
 #include "toolkit/exception.h"
 #include "toolkit/jpeg_image.h"

@@ -3,7 +3,6 @@
 
 #include "app/program.h"
 #include "tests/support/headless_app.h"
-#include "toolkit/message_box.h"
 #include "ui/Unit1.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +11,7 @@ TEST(OtherFormDescription, StopsTheStartWithABox)
 {
     test_support::HeadlessApp app;
     std::vector<std::string> boxes;
-    app.Display().SetIdleHandler([&] {
-        for (TForm* form : app.Application().Forms()) {
-            if (auto* box = dynamic_cast<TMessageForm*>(form)) {
-                boxes.push_back(box->Text());
-                app.KeyDown(*box, platform::Key::Return);
-            }
-        }
-    });
+    app.AnswerErrorBoxes(boxes);
     EXPECT_EQ(RunProgram(app.Application(), [](TApplication& a) { a.CreateForm(Form1); }), 1);
     EXPECT_EQ(Form1, nullptr);
     ASSERT_EQ(boxes.size(), 1u);

@@ -6,8 +6,11 @@
 #include "platform/keys.h"
 #include "toolkit/application.h"
 #include "toolkit/form.h"
+#include "toolkit/message_box.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -50,6 +53,20 @@ public:
         Post(form, { .kind = platform::EventKind::ButtonUp, .position = at, .button = button });
     }
     void Motion(const TForm& form, platform::Point at) { Post(form, { .kind = platform::EventKind::Motion, .position = at }); }
+
+    /// From now on, whenever the program waits with an error box open, the box's text is
+    /// added to `texts` and the box is answered with Enter.
+    void AnswerErrorBoxes(std::vector<std::string>& texts)
+    {
+        m_display->SetIdleHandler([this, &texts] {
+            for (TForm* form : m_application->Forms()) {
+                if (auto* box = dynamic_cast<TMessageForm*>(form)) {
+                    texts.push_back(box->Text());
+                    KeyDown(*box, platform::Key::Return);
+                }
+            }
+        });
+    }
 
     /// Handles everything queued and paints.
     void Process() { m_application->ProcessMessages(); }

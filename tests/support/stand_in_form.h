@@ -1,38 +1,32 @@
 #pragma once
 
-// What the fuzz targets share: an application on the headless backend, and a
-// form with the main window's fields and handlers, built from any text.
+// A form with the main window's class name, fields and handler names, built
+// from any text: the reader's tests and its fuzz target use it in place of the
+// real window, whose handlers need a complete description.
 
-#include "platform/headless/headless_display.h"
-#include "toolkit/application.h"
 #include "toolkit/form.h"
 #include "toolkit/image.h"
 #include "toolkit/label.h"
 #include "toolkit/trackbar.h"
 
-#include <memory>
+#include <type_traits>
 
-namespace fuzz {
+namespace test_support {
 
-inline TApplication& Application()
-{
-    static TApplication* application
-        = new TApplication(std::make_unique<platform::HeadlessDisplay>(), "/usr/bin/zoom");
-    return *application;
-}
-
-class TFuzzForm : public TForm {
+class TStandInForm : public TForm {
 public:
     using TForm::TForm;
     TImage* Image1 { nullptr };
     TTrackBar* TrackBar1 { nullptr };
     TLabel* Label1 { nullptr };
+    /// How often a bound handler ran.
+    int handled { 0 };
 
     std::string_view ClassName() const override { return "TForm1"; }
     TNotifyEvent MethodAddress(std::string_view name) override
     {
         if (name == "TrackBar1Change" || name == "Image1Click" || name == "FormShow")
-            return [](TObject*) { };
+            return [this](TObject*) { ++handled; };
         return {};
     }
     bool BindField(std::string_view name, TComponent& component) override
