@@ -237,9 +237,10 @@ void TTrackBar::Paint(TCanvas& canvas)
             if (m_tick_marks != tmBottomRight)
                 canvas.FillRect(along_across(along, ChannelMargin - 2 - length, 1, length), clBlack);
         };
-        // Step so that the loop makes at most about one tick a pixel, whatever the range.
+        // Step by as many positions as share a pixel, so the loop draws about one tick a
+        // pixel whatever the range, and still leaves no pixel out.
         int64_t span = int64_t(Max()) - Min();
-        int64_t per_pixel = Travel() > 0 ? span / Travel() + 1 : span + 1;
+        int64_t per_pixel = Travel() > 0 ? span / Travel() : span;
         int64_t step = m_frequency * std::max<int64_t>(1, per_pixel / m_frequency);
         for (int64_t position = Min(); position < Max(); position += step)
             tick_at(int(position));
