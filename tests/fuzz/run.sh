@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# tests/fuzz/run.sh SECONDS
+# tests/fuzz/run.sh SECONDS [TARGET...]
 # Builds the fuzz targets with clang, AddressSanitizer and UBSan, runs each for
 # SECONDS on its committed seeds plus the program's real resources, and prints
 # the executions and crashes of each. A crash's input is kept in
 # tests/fuzz/crashes/<target>/ and makes the script fail.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-seconds=${1:?usage: tests/fuzz/run.sh SECONDS}
+seconds=${1:?usage: tests/fuzz/run.sh SECONDS [form_reader|picture_data|jpeg]...}
+shift
+[ $# -eq 0 ] && set -- form_reader picture_data jpeg
 source scripts/common.sh
 install_missing "${ZOOM_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
 
@@ -26,7 +28,7 @@ cp resources/picture.jpg "$work/jpeg/stored"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 status=0
 printf '%-14s %12s %8s\n' target execs crashes
-for target in form_reader picture_data jpeg; do
+for target in "$@"; do
     crashes="tests/fuzz/crashes/$target"
     mkdir -p "$crashes"
     log="$work/$target.log"
