@@ -24,6 +24,11 @@ cp "$build/resources/Unit1.dfm" "$work/form_reader/stored"
 cp tests/fuzz/seeds/picture_data/* "$work/picture_data/"
 cp tests/fuzz/seeds/jpeg/* "$work/jpeg/"
 cp resources/picture.jpg "$work/jpeg/stored"
+for target in form_reader picture_data jpeg; do
+    for found in tests/fuzz/regressions/"$target"-*; do
+        [ -e "$found" ] && cp "$found" "$work/$target/"
+    done
+done
 
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 status=0
