@@ -26,7 +26,7 @@ cp tests/fuzz/seeds/jpeg/* "$work/jpeg/"
 cp resources/picture.jpg "$work/jpeg/stored"
 for target in form_reader picture_data jpeg; do
     for found in tests/fuzz/regressions/"$target"-*; do
-        [ -e "$found" ] && cp "$found" "$work/$target/"
+        if [ -e "$found" ]; then cp "$found" "$work/$target/"; fi
     done
 done
 
