@@ -71,3 +71,8 @@ awk '
         printf "peak RSS, zoom / nsxiv: %.2f (target <= 1); idle RSS of zoom: %.1f MiB (target <= 16)\n",
             peak["zoom"] / peak["nsxiv"], idle["zoom"] / 1024
     }' "$out/first_paint"
+
+# Where our own start-up goes: from the fork to the mapped window (above), and the
+# first text measurement, which sets up fontconfig and pango, in fresh processes.
+text=$(for _ in $(seq 9); do build-release/bench/text_start; done | sort -n | sed -n 5p)
+echo "fontconfig and pango set-up (first text measured, fresh process, median of 9): $text ms"
