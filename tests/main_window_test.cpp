@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 namespace Key = platform::Key;
 using test_support::HeadlessApp;
@@ -81,6 +83,10 @@ TEST_F(MainWindow, OpensWithTheSliderAt169AndASquareBox)
     EXPECT_EQ(window.OuterBounds(), (Rect { 547, 132, 496, 486 }));
     EXPECT_EQ(window.Title(), "Form1");
     EXPECT_TRUE(Form1->TrackBar1->Focused());
+    // The application's own hidden window carries the title; every window carries the icon.
+    EXPECT_EQ(app.Display().ApplicationTitle(), "zoom");
+    ASSERT_EQ(window.IconSize(), (platform::Size { 32, 32 }));
+    EXPECT_TRUE(std::any_of(window.Icon().begin(), window.Icon().end(), [](uint32_t argb) { return argb >> 24 == 0xFF; }));
 }
 
 TEST_F(MainWindow, TheShowHandlerSquaresTheDesignedBoxByItsWidth)

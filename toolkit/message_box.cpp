@@ -125,8 +125,6 @@ void TMessageForm::Layout(const std::string& caption, const std::string& text)
     SetBounds(left, top, outer_width, outer_height);
 }
 
-Rect TMessageForm::ButtonRect() const { return m_button->BoundsRect(); }
-
 void TMessageForm::Paint(TCanvas& canvas)
 {
     TForm::Paint(canvas);

@@ -12,8 +12,6 @@ public:
     static void Show(const std::string& caption, const std::string& text);
 
     const std::string& Text() const { return m_text; }
-    /// The OK button, in client coordinates.
-    Rect ButtonRect() const;
 
 protected:
     void Paint(TCanvas& canvas) override;

@@ -131,7 +131,6 @@ void HeadlessWindow::Present(const Rect& area)
         auto row = m_back.begin() + ptrdiff_t(y) * m_client.width;
         std::copy(row + clipped.x, row + clipped.Right(), m_front.begin() + (row - m_back.begin()) + clipped.x);
     }
-    ++m_present_count;
 }
 
 uint32_t HeadlessWindow::PresentedPixel(int x, int y) const

@@ -99,7 +99,6 @@ public:
     bool HasFocus() const { return m_display.m_focused == this; }
     const std::vector<uint32_t>& Icon() const { return m_icon; }
     Size IconSize() const { return m_icon_size; }
-    int PresentCount() const { return m_present_count; }
     /// A pixel of what was last presented, as 0xRRGGBB.
     uint32_t PresentedPixel(int x, int y) const;
 
@@ -117,7 +116,6 @@ private:
     std::vector<uint32_t> m_front;
     std::vector<uint32_t> m_icon;
     Size m_icon_size;
-    int m_present_count { 0 };
 };
 
 }
