@@ -137,6 +137,9 @@ void TForm::Show()
     } catch (...) {
         Application->HandleException();
     }
+    // Keys reach the first control even where nothing ever gives the window the focus.
+    if (!m_active_control)
+        FocusFirstControl();
     m_shown = true;
     m_window->Show(ToShowState(m_window_state));
     UpdateScrollBars();
