@@ -50,9 +50,10 @@ void Pixman(benchmark::State& state)
     int side = int(state.range(0)), width = int(state.range(1)), height = int(state.range(2));
     Target target(width, height);
     TBitmap& picture = const_cast<TBitmap&>(Picture());
-    pixman_image_t* source = pixman_image_create_bits(
-        PIXMAN_x8r8g8b8, picture.Width(), picture.Height(), reinterpret_cast<uint32_t*>(picture.Data()), picture.Stride());
-    pixman_image_t* dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, target.pixels.data(), width * 4);
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_x8r8g8b8, picture.Width(), picture.Height(),
+        reinterpret_cast<uint32_t*>(picture.Data()), picture.Stride());
+    pixman_image_t* dest
+        = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, target.pixels.data(), width * 4);
     pixman_transform_t transform;
     pixman_transform_init_scale(&transform, pixman_double_to_fixed(double(picture.Width()) / side),
         pixman_double_to_fixed(double(picture.Height()) / side));

@@ -19,20 +19,20 @@ using Clock = std::chrono::steady_clock;
 enum class ShowState { Normal, Maximized, Minimized };
 
 enum class WindowKind {
-    Main,   // an ordinary resizable top-level window
+    Main, // an ordinary resizable top-level window
     Dialog, // a fixed-size modal box, transient for its owner
 };
 
 class Window;
 
 enum class EventKind {
-    KeyDown,      // key, modifiers
-    KeyUp,        // key, modifiers
-    ButtonDown,   // button, position, modifiers (buttons 4-7 are wheel notches)
-    ButtonUp,     // button, position, modifiers
-    Motion,       // position, modifiers
-    Expose,       // area
-    Resize,       // size: the new client size
+    KeyDown, // key, modifiers
+    KeyUp, // key, modifiers
+    ButtonDown, // button, position, modifiers (buttons 4-7 are wheel notches)
+    ButtonUp, // button, position, modifiers
+    Motion, // position, modifiers
+    Expose, // area
+    Resize, // size: the new client size
     CloseRequest, // the user asked to close the window
     FocusIn,
     FocusOut,
@@ -42,8 +42,8 @@ struct Event {
     EventKind kind {};
     Window* window { nullptr };
     Point position {}; // pointer, in client coordinates
-    Rect area {};      // exposed part of the client area
-    Size size {};      // client size after a resize
+    Rect area {}; // exposed part of the client area
+    Size size {}; // client size after a resize
     uint32_t key { 0 };
     uint32_t modifiers { 0 };
     int button { 0 };
@@ -68,7 +68,7 @@ struct IconImage {
 struct WindowOptions {
     WindowKind kind { WindowKind::Main };
     Window* owner { nullptr }; // a dialog's owner
-    Rect outer {};             // requested outer frame position and size
+    Rect outer {}; // requested outer frame position and size
 };
 
 class Window {

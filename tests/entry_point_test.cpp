@@ -56,7 +56,10 @@ public:
         });
     }
 
-    int Run(const std::function<void(TApplication&)>& create) { return RunProgram(app.Application(), create); }
+    int Run(const std::function<void(TApplication&)>& create)
+    {
+        return RunProgram(app.Application(), create);
+    }
 
     HeadlessApp app;
     std::deque<std::function<void()>> steps;
@@ -87,9 +90,9 @@ TEST(ErrorBoxText, AddsAPeriodAfterALetterOnly)
         const char* message;
         const char* shown;
     };
-    for (Case c : { Case { "Bad picture", "Bad picture." }, Case { "Done.", "Done." }, Case { "Stop!", "Stop!" },
-             Case { "One,", "One," }, Case { "Trailing ", "Trailing " }, Case { "", "" }, Case { "(1)", "(1)" },
-             Case { "끌어주세요", "끌어주세요." } })
+    for (Case c : { Case { "Bad picture", "Bad picture." }, Case { "Done.", "Done." },
+             Case { "Stop!", "Stop!" }, Case { "One,", "One," }, Case { "Trailing ", "Trailing " },
+             Case { "", "" }, Case { "(1)", "(1)" }, Case { "끌어주세요", "끌어주세요." } })
         EXPECT_EQ(ErrorBoxText(c.message), c.shown) << c.message;
 }
 

@@ -52,8 +52,9 @@ TEST(FormReader, BindsTheHandlerWhenItsTurnComes)
     test_support::HeadlessApp app;
     TStandInForm form(&app.Application());
     // Bound before Min, the handler sees the clamp of the position from 0 to 10.
-    Read(form, "object S: TForm1\n object TrackBar1: TTrackBar\n  Max = 1000\n  OnChange = TrackBar1Change\n"
-               "  Min = 10\n end\nend\n");
+    Read(form,
+        "object S: TForm1\n object TrackBar1: TTrackBar\n  Max = 1000\n  OnChange = TrackBar1Change\n"
+        "  Min = 10\n end\nend\n");
     EXPECT_EQ(form.handled, 1);
 }
 
@@ -68,12 +69,15 @@ TEST(FormReader, RejectsMalformedDescriptionsNamingTheLineAndTheWord)
         { "object S: TForm1\n  Left 5\nend\n", "line 2: \"=\" expected, found \"5\"" },
         { "object S: TForm1\n  Colour = clBtnFace\nend\n", "line 2: unknown property \"Colour\"" },
         { "object S: TForm1\n  object Image1: TPicture\n  end\nend\n", "line 2: unknown class \"TPicture\"" },
-        { "object S: TForm1\n  object Image2: TImage\n  end\nend\n", "line 2: TForm1 has no field \"Image2\"" },
-        { "object S: TForm1\n  object Label1: TImage\n  end\nend\n", "line 2: TForm1 has no field \"Label1\" of class TImage" },
+        { "object S: TForm1\n  object Image2: TImage\n  end\nend\n",
+            "line 2: TForm1 has no field \"Image2\"" },
+        { "object S: TForm1\n  object Label1: TImage\n  end\nend\n",
+            "line 2: TForm1 has no field \"Label1\" of class TImage" },
         { "object S: TForm1\n\n  object TrackBar1: TTrackBar\n    OnChange = Missing\n  end\nend\n",
             "line 4: the form has no handler \"Missing\"" },
         { "object S: TForm1\n  Left = 'wide'\nend\n", "line 2: Left needs an integer" },
-        { "object S: TForm1\n  AutoScroll = Maybe\nend\n", "line 2: AutoScroll needs True or False, not \"Maybe\"" },
+        { "object S: TForm1\n  AutoScroll = Maybe\nend\n",
+            "line 2: AutoScroll needs True or False, not \"Maybe\"" },
         { "object S: TForm1\n  object TrackBar1: TTrackBar\n    TickStyle = tsFancy\n  end\nend\n",
             "line 3: unknown value \"tsFancy\"" },
         { "object S: TForm1\n  Color = clPurpleHaze\nend\n", "line 2: unknown colour \"clPurpleHaze\"" },
@@ -87,13 +91,15 @@ TEST(FormReader, RejectsMalformedDescriptionsNamingTheLineAndTheWord)
         { "object S: TForm1\n  Left = 5\n", "line 3: \"end\" expected, found the end of the description" },
         { "object S: TOtherForm\nend\n", "line 1: the description is of \"TOtherForm\", not of TForm1" },
         { "object S: TForm1\nend\nend\n", "line 3: text after the final \"end\"" },
-        { "object S: TForm1\n  Font.Style = [fsBold fsItalic]\nend\n", "line 2: \",\" expected, found \"fsItalic\"" },
+        { "object S: TForm1\n  Font.Style = [fsBold fsItalic]\nend\n",
+            "line 2: \",\" expected, found \"fsItalic\"" },
         { "object S: TForm1\n  Left = $10\nend\n", "line 2: unexpected character \"$\"" },
         { "object S: TForm1\n  object Image1: TImage\n    Picture.Data = {0A5}\n  end\nend\n",
             "line 3: binary data with an odd number of digits" },
         { "object S: TForm1\n  object Image1: TImage\n    Picture.Data = {0AZZ}\n  end\nend\n",
             "line 3: \"Z\" in binary data" },
-        { "object S: TForm1\n  object Image1: TImage\n    Picture.Data = {0A54\n", "line 3: binary data without its closing" },
+        { "object S: TForm1\n  object Image1: TImage\n    Picture.Data = {0A54\n",
+            "line 3: binary data without its closing" },
         { "", "line 1: \"object\" expected, found the end of the description" },
     };
     for (const Case& c : cases) {
@@ -103,7 +109,8 @@ TEST(FormReader, RejectsMalformedDescriptionsNamingTheLineAndTheWord)
             Read(form, c.text);
             ADD_FAILURE() << "accepted: " << c.text;
         } catch (const Exception& error) {
-            EXPECT_NE(error.Message().find(std::string("Form description SAMPLE, ") + c.message), std::string::npos)
+            EXPECT_NE(
+                error.Message().find(std::string("Form description SAMPLE, ") + c.message), std::string::npos)
                 << "got: " << error.Message();
         }
     }

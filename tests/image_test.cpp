@@ -35,7 +35,8 @@ TEST(Image, PlacesThePictureByStretchProportionalAndCenter)
         image.SetProportional(c.proportional);
         image.SetCenter(c.center);
         image.SetBounds(96, 160, c.width, c.height);
-        EXPECT_EQ(image.DestRect(), c.dest) << c.stretch << c.proportional << c.center << " " << c.width << "x" << c.height;
+        EXPECT_EQ(image.DestRect(), c.dest)
+            << c.stretch << c.proportional << c.center << " " << c.width << "x" << c.height;
     }
 }
 

@@ -40,7 +40,8 @@ protected:
     platform::Point ThumbCentre() const
     {
         Rect thumb = Form1->TrackBar1->ThumbRect();
-        return { Form1->TrackBar1->Left() + thumb.x + thumb.width / 2, Form1->TrackBar1->Top() + thumb.y + thumb.height / 2 };
+        return { Form1->TrackBar1->Left() + thumb.x + thumb.width / 2,
+            Form1->TrackBar1->Top() + thumb.y + thumb.height / 2 };
     }
 
     int Side() const
@@ -86,7 +87,8 @@ TEST_F(MainWindow, OpensWithTheSliderAt169AndASquareBox)
     // The application's own hidden window carries the title; every window carries the icon.
     EXPECT_EQ(app.Display().ApplicationTitle(), "zoom");
     ASSERT_EQ(window.IconSize(), (platform::Size { 32, 32 }));
-    EXPECT_TRUE(std::any_of(window.Icon().begin(), window.Icon().end(), [](uint32_t argb) { return argb >> 24 == 0xFF; }));
+    EXPECT_TRUE(std::any_of(
+        window.Icon().begin(), window.Icon().end(), [](uint32_t argb) { return argb >> 24 == 0xFF; }));
 }
 
 TEST_F(MainWindow, TheShowHandlerSquaresTheDesignedBoxByItsWidth)
@@ -95,7 +97,8 @@ TEST_F(MainWindow, TheShowHandlerSquaresTheDesignedBoxByItsWidth)
         int width, height, side;
     };
     // A width that clamps to the position already held changes nothing, so the height decides.
-    for (Case c : { Case { 169, 153, 169 }, Case { 300, 200, 300 }, Case { 1200, 200, 1000 }, Case { 5, 400, 400 } }) {
+    for (Case c :
+        { Case { 169, 153, 169 }, Case { 300, 200, 300 }, Case { 1200, 200, 1000 }, Case { 5, 400, 400 } }) {
         Form1->TrackBar1->SetPosition(10);
         Form1->Image1->SetBounds(96, 160, c.width, c.height);
         Form1->FormShow(Form1);
@@ -112,8 +115,8 @@ TEST_F(MainWindow, KeysMoveTheSliderAndTheBoxFollows)
         int position;
     };
     for (Case c : { Case { Key::Right, 170 }, Case { Key::Down, 170 }, Case { Key::PageDown, 171 },
-             Case { Key::PageUp, 167 }, Case { Key::Left, 168 }, Case { Key::Up, 168 }, Case { Key::Home, 10 },
-             Case { Key::End, 1000 } }) {
+             Case { Key::PageUp, 167 }, Case { Key::Left, 168 }, Case { Key::Up, 168 },
+             Case { Key::Home, 10 }, Case { Key::End, 1000 } }) {
         Form1->TrackBar1->SetPosition(169);
         app.Process();
         app.Tap(*Form1, c.key);
@@ -270,8 +273,11 @@ TEST_F(MainWindow, TheWheelScrollsWhenABarIsShown)
     app.Process();
     EXPECT_GT(Form1->VertScrollBar().Position(), 0);
     EXPECT_EQ(Form1->HorzScrollBar().Position(), 0);
-    app.Post(*Form1, { .kind = platform::EventKind::ButtonDown, .position = { 200, 200 },
-                         .modifiers = platform::Modifier::Shift, .button = platform::Button::WheelDown });
+    app.Post(*Form1,
+        { .kind = platform::EventKind::ButtonDown,
+            .position = { 200, 200 },
+            .modifiers = platform::Modifier::Shift,
+            .button = platform::Button::WheelDown });
     app.Process();
     EXPECT_GT(Form1->HorzScrollBar().Position(), 0);
 }

@@ -75,7 +75,10 @@ struct Reference {
     }
 };
 
-TJPEGImage* Jpeg(TImage& image) { return dynamic_cast<TJPEGImage*>(image.Picture().Graphic()); }
+TJPEGImage* Jpeg(TImage& image)
+{
+    return dynamic_cast<TJPEGImage*>(image.Picture().Graphic());
+}
 
 TEST(PictureData, ReadsTheStoredBlock)
 {
@@ -98,7 +101,8 @@ TEST(PictureData, ReadsTheStoredBlock)
         { "negative length", Block("TJPEGImage", -5, jpeg), -1, "negative length" },
         { "length past the end", Block("TJPEGImage", int32_t(jpeg.size() + 1), jpeg), -1, "only" },
         { "class name past the end", { 40, 'T', 'J' }, -1, "shorter than its class name" },
-        { "cut inside the length", { 10, 'T', 'J', 'P', 'E', 'G', 'I', 'm', 'a', 'g', 'e', 4, 0 }, -1, "ends before" },
+        { "cut inside the length", { 10, 'T', 'J', 'P', 'E', 'G', 'I', 'm', 'a', 'g', 'e', 4, 0 }, -1,
+            "ends before" },
         { "not a JPEG", Block("TJPEGImage", 4, { 'G', 'I', 'F', '8' }), -1, "JPEG error #" },
         { "header cut short", Block("TJPEGImage", 2, header_only), -1, "JPEG error #" },
     };
@@ -110,7 +114,8 @@ TEST(PictureData, ReadsTheStoredBlock)
             EXPECT_EQ(picture.Graphic() != nullptr, c.width > 0) << c.what;
         } catch (const Exception& error) {
             EXPECT_EQ(c.width, -1) << c.what << ": " << error.Message();
-            EXPECT_NE(error.Message().find(c.message), std::string::npos) << c.what << ": " << error.Message();
+            EXPECT_NE(error.Message().find(c.message), std::string::npos)
+                << c.what << ": " << error.Message();
         }
     }
 }
@@ -179,7 +184,9 @@ TEST_F(ShownPicture, FillsTheWholeBoxWithTheNearestSourcePixels)
         EXPECT_EQ(Mismatches(side), 0) << "side " << side;
     // Known places of the picture, at 1000: the black field, the frame line, the blue end of the gradient.
     auto& window = HeadlessApp::WindowOf(*Form1);
-    auto at = [&](int sx, int sy) { return window.PresentedPixel(96 + sx * 1000 / 1890, 160 + sy * 1000 / 1065); };
+    auto at = [&](int sx, int sy) {
+        return window.PresentedPixel(96 + sx * 1000 / 1890, 160 + sy * 1000 / 1065);
+    };
     EXPECT_LT(at(300, 500) & 0xFFFFFF, 0x101010u);
     uint32_t blue = at(1400, 950);
     EXPECT_GT(blue & 0xFF, 180u);
@@ -195,7 +202,8 @@ TEST_F(ShownPicture, PaintsOnlyTheVisiblePartWhenScrolled)
     app.Process();
     auto& window = HeadlessApp::WindowOf(*Form1);
     for (auto [x, y] : { std::pair { 0, 0 }, { 200, 100 }, { 462, 432 } })
-        EXPECT_EQ(window.PresentedPixel(x, y), reference.Nearest(x + 300 - 96, y + 400 - 160, 1000)) << x << "," << y;
+        EXPECT_EQ(window.PresentedPixel(x, y), reference.Nearest(x + 300 - 96, y + 400 - 160, 1000))
+            << x << "," << y;
 }
 
 class PaletteDisplay : public ShownPicture {
@@ -251,7 +259,8 @@ void ShowAPictureThatDoesNotFitInMemory()
     std::vector<uint8_t> jpeg = PictureFile();
     for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
         if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) {
-            jpeg[i + 5] = 8000 >> 8, jpeg[i + 6] = 8000 & 0xFF, jpeg[i + 7] = 8000 >> 8, jpeg[i + 8] = 8000 & 0xFF;
+            jpeg[i + 5] = 8000 >> 8, jpeg[i + 6] = 8000 & 0xFF, jpeg[i + 7] = 8000 >> 8,
+                     jpeg[i + 8] = 8000 & 0xFF;
             break;
         }
     }

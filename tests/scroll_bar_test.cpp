@@ -27,7 +27,8 @@ TEST(NeededScrollBars, ShowWhileTheContentReachesPastTheClient)
         { { 1096, 1160 }, { 480, 447 }, { true, true } },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(NeededScrollBars(c.content, c.client, t), c.need) << c.content.width << " x " << c.content.height;
+        EXPECT_EQ(NeededScrollBars(c.content, c.client, t), c.need)
+            << c.content.width << " x " << c.content.height;
 }
 
 TEST(FormScrollBars, WorkWithTheMouse)

@@ -57,7 +57,8 @@ TEST(InputStorm, LeavesMemoryFlatAndShowsTheLastPosition)
     ASSERT_EQ(Form1->Image1->Width(), side);
     ASSERT_EQ(Form1->Image1->Height(), side);
     auto& window = HeadlessApp::WindowOf(*Form1);
-    EXPECT_NE(window.PresentedPixel(96 + side - 1, 160 + side - 1), ColorToRGB(clBtnFace)) << "the box reaches its side";
+    EXPECT_NE(window.PresentedPixel(96 + side - 1, 160 + side - 1), ColorToRGB(clBtnFace))
+        << "the box reaches its side";
     EXPECT_EQ(window.PresentedPixel(96 + side, 160 + side / 2), ColorToRGB(clBtnFace)) << "and no further";
 }
 

@@ -71,9 +71,14 @@ TApplication::~TApplication()
     Application = nullptr;
 }
 
-platform::IconImage TApplication::Icon() const { return { m_icon_width, m_icon_height, m_icon }; }
+platform::IconImage TApplication::Icon() const
+{
+    return { m_icon_width, m_icon_height, m_icon };
+}
 
-void TApplication::Initialize() { }
+void TApplication::Initialize()
+{
+}
 
 void TApplication::Run()
 {
@@ -167,7 +172,8 @@ void TApplication::ShowException(const Exception& error)
     TMessageForm::Show(m_title, ErrorBoxText(error.Message()));
 }
 
-int TApplication::SetTimer(std::chrono::milliseconds first, std::chrono::milliseconds repeat, std::function<void()> callback)
+int TApplication::SetTimer(
+    std::chrono::milliseconds first, std::chrono::milliseconds repeat, std::function<void()> callback)
 {
     int id = m_next_timer_id++;
     m_timers.push_back({ id, m_display->Now() + first, repeat, std::move(callback) });
@@ -207,7 +213,10 @@ void TApplication::RunDueTimers()
     }
 }
 
-void TApplication::AddForm(TForm& form) { m_forms.push_back(&form); }
+void TApplication::AddForm(TForm& form)
+{
+    m_forms.push_back(&form);
+}
 
 void TApplication::RemoveForm(TForm& form)
 {

@@ -56,7 +56,8 @@ public:
     /// The modal error box.
     void ShowException(const Exception& error);
 
-    int SetTimer(std::chrono::milliseconds first, std::chrono::milliseconds repeat, std::function<void()> callback);
+    int SetTimer(
+        std::chrono::milliseconds first, std::chrono::milliseconds repeat, std::function<void()> callback);
     void KillTimer(int id);
 
     const std::vector<TForm*>& Forms() const { return m_forms; }

@@ -16,7 +16,10 @@ TBitmap::TBitmap(int width, int height)
         throw std::bad_alloc();
 }
 
-TBitmap::~TBitmap() { FreeLarge(m_pixels, m_bytes); }
+TBitmap::~TBitmap()
+{
+    FreeLarge(m_pixels, m_bytes);
+}
 
 void StretchNearest(const TBitmap& source, const platform::PixelBuffer& target, const platform::Rect& dest,
     const platform::Rect& clip)

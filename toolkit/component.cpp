@@ -7,7 +7,10 @@ TComponent::TComponent(TComponent* owner)
 {
 }
 
-TComponent::~TComponent() { DestroyComponents(); }
+TComponent::~TComponent()
+{
+    DestroyComponents();
+}
 
 void TComponent::DestroyComponents()
 {

@@ -10,7 +10,10 @@ TControl::TControl(TComponent* owner)
 {
 }
 
-TControl::~TControl() { SetParent(nullptr); }
+TControl::~TControl()
+{
+    SetParent(nullptr);
+}
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
@@ -40,7 +43,10 @@ void TControl::SetParent(TWinControl* parent)
     }
 }
 
-TForm* TControl::ParentForm() const { return m_parent ? m_parent->ParentForm() : nullptr; }
+TForm* TControl::ParentForm() const
+{
+    return m_parent ? m_parent->ParentForm() : nullptr;
+}
 
 void TControl::SetVisible(bool visible)
 {
@@ -53,7 +59,10 @@ void TControl::SetVisible(bool visible)
         m_parent->ControlBoundsChanged(*this);
 }
 
-const TFont& TControl::Font() const { return m_parent->Font(); }
+const TFont& TControl::Font() const
+{
+    return m_parent->Font();
+}
 
 void TControl::Invalidate()
 {
@@ -67,7 +76,9 @@ void TControl::MouseDown(int button, uint32_t, Point)
         m_pressed_inside = true;
 }
 
-void TControl::MouseMove(uint32_t, Point) { }
+void TControl::MouseMove(uint32_t, Point)
+{
+}
 
 void TControl::MouseUp(int button, uint32_t, Point at)
 {

@@ -122,7 +122,8 @@ void TForm::CreateHandle()
         TForm* over = Application->ActiveForm() ? Application->ActiveForm() : Application->MainForm();
         owner = over && over != this ? over->Handle() : nullptr;
     }
-    m_window = Application->Display().CreateWindow({ .kind = m_window_kind, .owner = owner, .outer = BoundsRect() });
+    m_window = Application->Display().CreateWindow(
+        { .kind = m_window_kind, .owner = owner, .outer = BoundsRect() });
     m_window->SetTitle(m_caption);
     m_window->SetIcon(Application->Icon());
     UpdateScrollBars();
@@ -190,7 +191,10 @@ int TForm::ShowModal()
     return m_modal_result;
 }
 
-platform::Size TForm::ClientSize() const { return m_window ? m_window->ClientSize() : platform::Size {}; }
+platform::Size TForm::ClientSize() const
+{
+    return m_window ? m_window->ClientSize() : platform::Size {};
+}
 
 platform::Point TForm::ScrollOffset() const
 {
@@ -223,8 +227,10 @@ void TForm::UpdateScrollBars()
     int content_width = client.width - (need.vertical ? t : 0);
     int content_height = client.height - (need.horizontal ? t : 0);
     Rect old_horz = m_horz_scroll_bar.BoundsRect(), old_vert = m_vert_scroll_bar.BoundsRect();
-    m_horz_scroll_bar.Layout({ 0, content_height, content_width, t }, extent.width, content_width, need.horizontal);
-    m_vert_scroll_bar.Layout({ content_width, 0, t, content_height }, extent.height, content_height, need.vertical);
+    m_horz_scroll_bar.Layout(
+        { 0, content_height, content_width, t }, extent.width, content_width, need.horizontal);
+    m_vert_scroll_bar.Layout(
+        { content_width, 0, t, content_height }, extent.height, content_height, need.vertical);
     if (need != had) {
         InvalidateRect({ 0, 0, client.width, client.height });
     } else {
@@ -313,8 +319,9 @@ void TForm::Paint(TCanvas& canvas)
         TCanvas view(canvas, content);
         Rect visible = view.ClipRect();
         // The background only where no opaque control covers it.
-        cairo_region_t* background = cairo_region_create_rectangle(
-            std::array { cairo_rectangle_int_t { visible.x, visible.y, visible.width, visible.height } }.data());
+        cairo_region_t* background = cairo_region_create_rectangle(std::array {
+            cairo_rectangle_int_t {
+                visible.x, visible.y, visible.width, visible.height } }.data());
         for (const TControl* control : Controls()) {
             if (control->Visible() && control->IsOpaque()) {
                 Rect r = control->BoundsRect().Translated(-offset.x, -offset.y);
@@ -344,8 +351,8 @@ void TForm::Paint(TCanvas& canvas)
         }
     }
     if (m_horz_scroll_bar.Visible() && m_vert_scroll_bar.Visible())
-        canvas.FillRect({ content.Right(), content.Bottom(), TControlScrollBar::Thickness,
-                            TControlScrollBar::Thickness },
+        canvas.FillRect(
+            { content.Right(), content.Bottom(), TControlScrollBar::Thickness, TControlScrollBar::Thickness },
             m_color);
 }
 
@@ -427,7 +434,8 @@ void TForm::HandleEvent(const platform::Event& event)
 
 void TForm::HandleWheel(const platform::Event& event)
 {
-    bool sideways = event.button >= platform::Button::WheelLeft || (event.modifiers & platform::Modifier::Shift);
+    bool sideways
+        = event.button >= platform::Button::WheelLeft || (event.modifiers & platform::Modifier::Shift);
     bool back = event.button == platform::Button::WheelUp || event.button == platform::Button::WheelLeft;
     TControlScrollBar& bar = sideways ? m_horz_scroll_bar : m_vert_scroll_bar;
     if (bar.Visible())
@@ -443,7 +451,8 @@ void TForm::HandleMouse(const platform::Event& event)
     }
     platform::Point offset = ScrollOffset();
     auto local_to = [&](const TControl& control) {
-        return Point { event.position.x + offset.x - control.Left(), event.position.y + offset.y - control.Top() };
+        return Point { event.position.x + offset.x - control.Left(),
+            event.position.y + offset.y - control.Top() };
     };
     auto local_to_bar = [&](const TControlScrollBar& bar) {
         return Point { event.position.x - bar.BoundsRect().x, event.position.y - bar.BoundsRect().y };
@@ -459,7 +468,9 @@ void TForm::HandleMouse(const platform::Event& event)
             if (!m_bar_capture && ContentRect().Contains(event.position)) {
                 const auto& controls = Controls();
                 for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
-                    if ((*it)->Visible() && (*it)->BoundsRect().Contains({ event.position.x + offset.x, event.position.y + offset.y })) {
+                    if ((*it)->Visible()
+                        && (*it)->BoundsRect().Contains(
+                            { event.position.x + offset.x, event.position.y + offset.y })) {
                         m_capture = *it;
                         break;
                     }
@@ -522,8 +533,8 @@ void TForm::SetProperty(std::string_view name, const PropertyValue& value)
     else if (name == "Font.Style") {
         unsigned style = 0;
         for (const std::string& item : value.Set()) {
-            style |= value.Element(item).Enum<unsigned>(
-                { { "fsBold", fsBold }, { "fsItalic", fsItalic }, { "fsUnderline", fsUnderline }, { "fsStrikeOut", fsStrikeOut } });
+            style |= value.Element(item).Enum<unsigned>({ { "fsBold", fsBold }, { "fsItalic", fsItalic },
+                { "fsUnderline", fsUnderline }, { "fsStrikeOut", fsStrikeOut } });
         }
         m_font.SetStyle(style);
     } else if (name == "OldCreateOrder")
@@ -541,7 +552,8 @@ void TForm::SetProperty(std::string_view name, const PropertyValue& value)
     } else if (name == "AutoScroll")
         SetAutoScroll(value.Boolean());
     else if (name == "WindowState")
-        SetWindowState(value.Enum<TWindowState>({ { "wsNormal", wsNormal }, { "wsMinimized", wsMinimized }, { "wsMaximized", wsMaximized } }));
+        SetWindowState(value.Enum<TWindowState>(
+            { { "wsNormal", wsNormal }, { "wsMinimized", wsMinimized }, { "wsMaximized", wsMaximized } }));
     else
         TWinControl::SetProperty(name, value);
 }

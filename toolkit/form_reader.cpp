@@ -15,7 +15,10 @@
 
 namespace {
 
-template<class T> std::unique_ptr<TControl> Make(TComponent* owner) { return std::make_unique<T>(owner); }
+template<class T> std::unique_ptr<TControl> Make(TComponent* owner)
+{
+    return std::make_unique<T>(owner);
+}
 
 struct ComponentClass {
     std::string_view name;
@@ -39,9 +42,18 @@ struct Token {
     int line { 1 };
 };
 
-bool IsIdentifierStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsIdentifierPart(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsIdentifierStart(char c)
+{
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsIdentifierPart(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+}
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 std::string Quoted(char c)
 {
@@ -56,7 +68,11 @@ bool IsUtf8(std::string_view text)
     for (size_t i = 0; i < text.size();) {
         auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
         unsigned lead = byte(i);
-        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        size_t length = lead < 0x80 ? 1
+            : (lead >> 5) == 0x6    ? 2
+            : (lead >> 4) == 0xE    ? 3
+            : (lead >> 3) == 0x1E   ? 4
+                                    : 0;
         if (length == 0 || i + length > text.size())
             return false;
         uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
@@ -125,7 +141,8 @@ public:
 
     [[noreturn]] void Fail(int line, const std::string& what) const
     {
-        throw Exception("Form description " + std::string(m_source) + ", line " + std::to_string(line) + ": " + what);
+        throw Exception(
+            "Form description " + std::string(m_source) + ", line " + std::to_string(line) + ": " + what);
     }
 
 private:
@@ -151,7 +168,8 @@ private:
         while (m_at < m_text.size() && IsDigit(m_text[m_at])) {
             value = value * 10 + (m_text[m_at] - '0');
             if (value > int64_t(1) << 40)
-                Fail(m_line, "the number " + std::string(m_text.substr(start, m_at - start + 1)) + "... is too large");
+                Fail(m_line,
+                    "the number " + std::string(m_text.substr(start, m_at - start + 1)) + "... is too large");
             ++m_at;
         }
         if (m_at < m_text.size() && IsIdentifierPart(m_text[m_at]))
@@ -231,7 +249,9 @@ public:
     {
         auto [name, class_name] = ReadObjectHeader();
         if (class_name.text != m_form.ClassName())
-            Fail(class_name, "the description is of \"" + class_name.text + "\", not of " + std::string(m_form.ClassName()));
+            Fail(class_name,
+                "the description is of \"" + class_name.text + "\", not of "
+                    + std::string(m_form.ClassName()));
         m_form.SetName(name.text);
         std::vector<TControl*> children;
         while (!IsWord("end")) {
@@ -266,7 +286,10 @@ private:
     }
 
     void Advance() { m_token = m_lexer.Next(); }
-    bool IsWord(std::string_view word) const { return m_token.kind == TokenKind::Identifier && m_token.text == word; }
+    bool IsWord(std::string_view word) const
+    {
+        return m_token.kind == TokenKind::Identifier && m_token.text == word;
+    }
     bool IsSymbol(char symbol) const
     {
         return m_token.kind == TokenKind::Symbol && m_token.text.size() == 1 && m_token.text[0] == symbol;
@@ -314,7 +337,9 @@ private:
         m_form.InsertComponent(std::move(made));
         child->SetName(name.text);
         if (!m_form.BindField(name.text, *child))
-            Fail(name, std::string(m_form.ClassName()) + " has no field \"" + name.text + "\" of class " + class_name.text);
+            Fail(name,
+                std::string(m_form.ClassName()) + " has no field \"" + name.text + "\" of class "
+                    + class_name.text);
         child->SetParent(&m_form);
         while (!IsWord("end")) {
             if (IsWord("object"))

@@ -18,7 +18,10 @@ struct JpegCoefficientArray {
 
 namespace {
 
-JpegCoefficientArrays& ArraysOf(j_common_ptr info) { return *static_cast<JpegCoefficientArrays*>(info->client_data); }
+JpegCoefficientArrays& ArraysOf(j_common_ptr info)
+{
+    return *static_cast<JpegCoefficientArrays*>(info->client_data);
+}
 
 [[noreturn]] void Fail(j_common_ptr info, int code)
 {
@@ -27,11 +30,13 @@ JpegCoefficientArrays& ArraysOf(j_common_ptr info) { return *static_cast<JpegCoe
     __builtin_unreachable();
 }
 
-jvirt_barray_ptr Request(j_common_ptr info, int pool, boolean, JDIMENSION blocks_per_row, JDIMENSION rows, JDIMENSION)
+jvirt_barray_ptr Request(
+    j_common_ptr info, int pool, boolean, JDIMENSION blocks_per_row, JDIMENSION rows, JDIMENSION)
 {
     if (pool != JPOOL_IMAGE)
         Fail(info, JERR_BAD_POOL_ID);
-    auto* array = static_cast<JpegCoefficientArray*>((*info->mem->alloc_small)(info, pool, sizeof(JpegCoefficientArray)));
+    auto* array = static_cast<JpegCoefficientArray*>(
+        (*info->mem->alloc_small)(info, pool, sizeof(JpegCoefficientArray)));
     *array = { ArraysOf(info).first, pool, blocks_per_row, rows, nullptr, nullptr, 0 };
     ArraysOf(info).first = array;
     return reinterpret_cast<jvirt_barray_ptr>(array);
@@ -48,10 +53,11 @@ void Realize(j_common_ptr info)
         array->memory = AllocateLarge(array->bytes ? array->bytes : 1);
         if (!array->memory)
             Fail(info, JERR_OUT_OF_MEMORY);
-        array->row_pointers
-            = static_cast<JBLOCKARRAY>((*info->mem->alloc_small)(info, array->pool, sizeof(JBLOCKROW) * (array->rows ? array->rows : 1)));
+        array->row_pointers = static_cast<JBLOCKARRAY>((*info->mem->alloc_small)(
+            info, array->pool, sizeof(JBLOCKROW) * (array->rows ? array->rows : 1)));
         for (JDIMENSION row = 0; row < array->rows; ++row)
-            array->row_pointers[row] = static_cast<JBLOCKROW>(array->memory) + size_t(row) * array->blocks_per_row;
+            array->row_pointers[row]
+                = static_cast<JBLOCKROW>(array->memory) + size_t(row) * array->blocks_per_row;
     }
 }
 

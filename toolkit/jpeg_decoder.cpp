@@ -30,7 +30,9 @@ void JumpOnWarning(j_common_ptr info, int level)
         JumpOnError(info);
 }
 
-void Silent(j_common_ptr) { }
+void Silent(j_common_ptr)
+{
+}
 
 void Prepare(jpeg_decompress_struct& info, ErrorManager& errors)
 {

@@ -7,13 +7,15 @@
 
 #include <cairo.h>
 
-
 namespace {
 
 // Far beyond any picture a form holds; the bitmap alone would take 256 MiB.
 constexpr int64_t k_max_pixels = int64_t(1) << 26;
 
-[[noreturn]] void ThrowJpegError(int code) { throw Exception("JPEG error #" + std::to_string(code)); }
+[[noreturn]] void ThrowJpegError(int code)
+{
+    throw Exception("JPEG error #" + std::to_string(code));
+}
 
 // Only where the display has a palette does the copy average source pixels.
 void StretchAveraging(TCanvas& canvas, TBitmap& bitmap, const platform::Rect& dest)
@@ -42,7 +44,8 @@ void TJPEGImage::ReadData(std::span<const uint8_t> data)
 {
     if (data.size() < 4)
         throw Exception("Picture.Data ends before the length of its JPEG data");
-    int32_t length = int32_t(uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24);
+    int32_t length = int32_t(
+        uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24);
     if (length < 0)
         throw Exception("Picture.Data gives a negative length for its JPEG data");
     if (size_t(length) > data.size() - 4)

@@ -31,7 +31,10 @@ void TLabel::AdjustSize()
     SetBounds(Left(), Top(), extent.width, extent.height);
 }
 
-void TLabel::Paint(TCanvas& canvas) { canvas.TextOut({ 0, 0 }, Font(), m_caption); }
+void TLabel::Paint(TCanvas& canvas)
+{
+    canvas.TextOut({ 0, 0 }, Font(), m_caption);
+}
 
 void TLabel::SetProperty(std::string_view name, const PropertyValue& value)
 {

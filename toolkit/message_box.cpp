@@ -102,7 +102,8 @@ void TMessageForm::Layout(const std::string& caption, const std::string& text)
     m_text = text;
     m_text_extent = TextExtent(Font(), text.empty() ? " " : text);
     int text_left = k_margin + k_icon_size + k_margin;
-    int width = std::max({ text_left + m_text_extent.width + 2 * k_margin, k_button_size.width + 2 * k_margin, 200 });
+    int width = std::max(
+        { text_left + m_text_extent.width + 2 * k_margin, k_button_size.width + 2 * k_margin, 200 });
     int body = std::max(k_icon_size, m_text_extent.height);
     int height = k_margin + body + k_margin + k_button_size.height + k_margin;
     m_button->SetBounds((width - k_button_size.width) / 2, height - k_margin - k_button_size.height,
@@ -130,5 +131,6 @@ void TMessageForm::Paint(TCanvas& canvas)
     TForm::Paint(canvas);
     DrawStopIcon(canvas.Cairo(), { k_margin, k_margin });
     int body = std::max(k_icon_size, m_text_extent.height);
-    canvas.TextOut({ k_margin + k_icon_size + k_margin, k_margin + (body - m_text_extent.height) / 2 }, Font(), m_text);
+    canvas.TextOut(
+        { k_margin + k_icon_size + k_margin, k_margin + (body - m_text_extent.height) / 2 }, Font(), m_text);
 }

@@ -38,7 +38,10 @@ void TControlScrollBar::SetPosition(int position)
         OnScroll();
 }
 
-int TControlScrollBar::ArrowLength() const { return std::min(Thickness, Length() / 2); }
+int TControlScrollBar::ArrowLength() const
+{
+    return std::min(Thickness, Length() / 2);
+}
 
 std::pair<int, int> TControlScrollBar::ThumbSpan() const
 {
@@ -103,7 +106,8 @@ void TControlScrollBar::MouseDown(Point at)
         return;
     }
     StepPressedPart();
-    m_repeat.Start(std::chrono::milliseconds(400), std::chrono::milliseconds(50), [this] { StepPressedPart(); });
+    m_repeat.Start(
+        std::chrono::milliseconds(400), std::chrono::milliseconds(50), [this] { StepPressedPart(); });
 }
 
 void TControlScrollBar::MouseMove(Point at)
@@ -132,7 +136,8 @@ void TControlScrollBar::Paint(TCanvas& canvas) const
     bool horizontal = m_kind == TScrollBarKind::Horizontal;
     int arrow = ArrowLength();
     auto along_rect = [&](int start, int length) {
-        return horizontal ? Rect { start, 0, length, m_bounds.height } : Rect { 0, start, m_bounds.width, length };
+        return horizontal ? Rect { start, 0, length, m_bounds.height }
+                          : Rect { 0, start, m_bounds.width, length };
     };
     canvas.FillRect({ 0, 0, m_bounds.width, m_bounds.height }, clScrollBar);
 
@@ -143,7 +148,8 @@ void TControlScrollBar::Paint(TCanvas& canvas) const
         int cx = box.x + box.width / 2, cy = box.y + box.height / 2;
         for (int i = 0; i < 4; ++i) {
             int offset = back ? i - 2 : 1 - i;
-            Rect line = horizontal ? Rect { cx + offset, cy - i, 1, 2 * i + 1 } : Rect { cx - i, cy + offset, 2 * i + 1, 1 };
+            Rect line = horizontal ? Rect { cx + offset, cy - i, 1, 2 * i + 1 }
+                                   : Rect { cx - i, cy + offset, 2 * i + 1, 1 };
             canvas.FillRect(line, clBtnText);
         }
     };

@@ -53,9 +53,12 @@ DescriptionPtr Describe(const TFont& font)
     families += ",sans-serif";
     DescriptionPtr description(pango_font_description_new());
     pango_font_description_set_family(description.get(), families.c_str());
-    pango_font_description_set_absolute_size(description.get(), std::abs(font.Height()) * double(PANGO_SCALE));
-    pango_font_description_set_weight(description.get(), font.Style() & fsBold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(description.get(), font.Style() & fsItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(
+        description.get(), std::abs(font.Height()) * double(PANGO_SCALE));
+    pango_font_description_set_weight(
+        description.get(), font.Style() & fsBold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(
+        description.get(), font.Style() & fsItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     return description;
 }
 

@@ -2,7 +2,8 @@
 
 #include "toolkit/application.h"
 
-void TRepeatTimer::Start(std::chrono::milliseconds first, std::chrono::milliseconds repeat, std::function<void()> callback)
+void TRepeatTimer::Start(
+    std::chrono::milliseconds first, std::chrono::milliseconds repeat, std::function<void()> callback)
 {
     Stop();
     m_id = Application->SetTimer(first, repeat, std::move(callback));

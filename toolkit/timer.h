@@ -12,7 +12,8 @@ public:
     TRepeatTimer(const TRepeatTimer&) = delete;
     TRepeatTimer& operator=(const TRepeatTimer&) = delete;
 
-    void Start(std::chrono::milliseconds first, std::chrono::milliseconds repeat, std::function<void()> callback);
+    void Start(
+        std::chrono::milliseconds first, std::chrono::milliseconds repeat, std::function<void()> callback);
     void Stop();
     bool Running() const { return m_id != 0; }
 

@@ -67,7 +67,10 @@ void TTrackBar::SetThumbLength(int length)
     Invalidate();
 }
 
-int TTrackBar::Travel() const { return std::max(0, Length() - 2 * ChannelMargin - ThumbWidth); }
+int TTrackBar::Travel() const
+{
+    return std::max(0, Length() - 2 * ChannelMargin - ThumbWidth);
+}
 
 int TTrackBar::ThumbOffset(int position) const
 {
@@ -205,7 +208,8 @@ void TTrackBar::Paint(TCanvas& canvas)
     canvas.FillRect({ 0, 0, Width(), Height() }, form ? form->Color() : clBtnFace);
     bool horizontal = Horizontal();
     auto along_across = [horizontal](int along, int across, int along_size, int across_size) {
-        return horizontal ? Rect { along, across, along_size, across_size } : Rect { across, along, across_size, along_size };
+        return horizontal ? Rect { along, across, along_size, across_size }
+                          : Rect { across, along, across_size, along_size };
     };
 
     // The channel: a sunken groove through the middle of the thumb.
@@ -301,11 +305,14 @@ void TTrackBar::SetProperty(std::string_view name, const PropertyValue& value)
     else if (name == "SliderVisible")
         SetSliderVisible(value.Boolean());
     else if (name == "Orientation")
-        SetOrientation(value.Enum<TTrackBarOrientation>({ { "trHorizontal", trHorizontal }, { "trVertical", trVertical } }));
+        SetOrientation(value.Enum<TTrackBarOrientation>(
+            { { "trHorizontal", trHorizontal }, { "trVertical", trVertical } }));
     else if (name == "TickMarks")
-        SetTickMarks(value.Enum<TTickMark>({ { "tmBottomRight", tmBottomRight }, { "tmTopLeft", tmTopLeft }, { "tmBoth", tmBoth } }));
+        SetTickMarks(value.Enum<TTickMark>(
+            { { "tmBottomRight", tmBottomRight }, { "tmTopLeft", tmTopLeft }, { "tmBoth", tmBoth } }));
     else if (name == "TickStyle")
-        SetTickStyle(value.Enum<TTickStyle>({ { "tsNone", tsNone }, { "tsAuto", tsAuto }, { "tsManual", tsManual } }));
+        SetTickStyle(
+            value.Enum<TTickStyle>({ { "tsNone", tsNone }, { "tsAuto", tsAuto }, { "tsManual", tsManual } }));
     else if (name == "OnChange")
         OnChange = value.Event();
     else

@@ -12,7 +12,10 @@ public:
 
     int Clamp(int value) const { return value < m_min ? m_min : value > m_max ? m_max : value; }
     /// The position `steps` line or page steps away, clamped.
-    int Stepped(int steps, int step_size) const { return Clamp(int(long(m_position) + long(steps) * step_size)); }
+    int Stepped(int steps, int step_size) const
+    {
+        return Clamp(int(long(m_position) + long(steps) * step_size));
+    }
 
     /// Stores the clamped value; true when the position changed.
     bool SetPosition(int value);

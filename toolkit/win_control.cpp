@@ -37,11 +37,10 @@ void TWinControl::SetFocus()
         form->SetActiveControl(this);
 }
 
-void TWinControl::KeyDown(uint32_t, uint32_t) { }
-
-void TWinControl::KeyUp(uint32_t, uint32_t) { }
-
-void TWinControl::InsertControl(TControl& control) { m_controls.push_back(&control); }
+void TWinControl::InsertControl(TControl& control)
+{
+    m_controls.push_back(&control);
+}
 
 void TWinControl::RemoveControl(TControl& control)
 {

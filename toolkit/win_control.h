@@ -21,8 +21,8 @@ public:
     bool Focused() const;
     void SetFocus();
 
-    virtual void KeyDown(uint32_t key, uint32_t modifiers);
-    virtual void KeyUp(uint32_t key, uint32_t modifiers);
+    virtual void KeyDown(uint32_t /*key*/, uint32_t /*modifiers*/) { }
+    virtual void KeyUp(uint32_t /*key*/, uint32_t /*modifiers*/) { }
     /// Runs when the control gains or loses the focus, or its form is (de)activated.
     virtual void FocusChanged() { Invalidate(); }
 

@@ -82,7 +82,9 @@ void TForm1::TrackBar1Change(TObject*)
     Image1->SetHeight(TrackBar1->Position());
 }
 
-void TForm1::Image1Click(TObject*) { }
+void TForm1::Image1Click(TObject*)
+{
+}
 
 void TForm1::FormShow(TObject*)
 {

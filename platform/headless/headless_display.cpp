@@ -71,7 +71,10 @@ HeadlessWindow::HeadlessWindow(HeadlessDisplay& display, const WindowOptions& op
     SetOuterBounds(options.outer);
 }
 
-HeadlessWindow::~HeadlessWindow() { m_display.Forget(this); }
+HeadlessWindow::~HeadlessWindow()
+{
+    m_display.Forget(this);
+}
 
 void HeadlessWindow::SetIcon(const IconImage& icon)
 {
@@ -95,7 +98,8 @@ void HeadlessWindow::SetOuterBounds(const Rect& outer)
 void HeadlessWindow::ResizeClient(Size client)
 {
     const FrameExtents& f = m_display.Options().frame;
-    SetOuterBounds({ m_outer.x, m_outer.y, client.width + f.left + f.right, client.height + f.top + f.bottom });
+    SetOuterBounds(
+        { m_outer.x, m_outer.y, client.width + f.left + f.right, client.height + f.top + f.bottom });
 }
 
 void HeadlessWindow::Show(ShowState state)
@@ -104,10 +108,12 @@ void HeadlessWindow::Show(ShowState state)
     if (state == ShowState::Maximized) {
         const Rect& s = m_display.Options().screen;
         const FrameExtents& f = m_display.Options().frame;
-        SetOuterBounds({ s.x - f.left, s.y - f.top, s.width + f.left + f.right, s.height + f.top + f.bottom });
+        SetOuterBounds(
+            { s.x - f.left, s.y - f.top, s.width + f.left + f.right, s.height + f.top + f.bottom });
     }
     m_visible = true;
-    m_display.Post({ .kind = EventKind::Expose, .window = this, .area = { 0, 0, m_client.width, m_client.height } });
+    m_display.Post(
+        { .kind = EventKind::Expose, .window = this, .area = { 0, 0, m_client.width, m_client.height } });
     if (state != ShowState::Minimized)
         m_display.Focus(this);
 }
@@ -129,7 +135,8 @@ void HeadlessWindow::Present(const Rect& area)
         return;
     for (int y = clipped.y; y < clipped.Bottom(); ++y) {
         auto row = m_back.begin() + ptrdiff_t(y) * m_client.width;
-        std::copy(row + clipped.x, row + clipped.Right(), m_front.begin() + (row - m_back.begin()) + clipped.x);
+        std::copy(
+            row + clipped.x, row + clipped.Right(), m_front.begin() + (row - m_back.begin()) + clipped.x);
     }
 }
 

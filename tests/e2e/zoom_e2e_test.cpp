@@ -7,12 +7,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <algorithm>
 #include <thread>
 #include <unistd.h>
 
@@ -66,7 +66,8 @@ protected:
         XCloseDisplay(display);
     }
 
-    template<class Condition> static bool WaitUntil(Condition condition, std::chrono::milliseconds limit = 5000ms)
+    template<class Condition>
+    static bool WaitUntil(Condition condition, std::chrono::milliseconds limit = 5000ms)
     {
         auto deadline = std::chrono::steady_clock::now() + limit;
         while (!condition()) {
@@ -84,8 +85,8 @@ protected:
         unsigned long count, remaining;
         unsigned char* data = nullptr;
         std::vector<long> values;
-        if (XGetWindowProperty(display, w, XInternAtom(display, name, False), 0, 1 << 16, False, type, &actual,
-                &format, &count, &remaining, &data)
+        if (XGetWindowProperty(display, w, XInternAtom(display, name, False), 0, 1 << 16, False, type,
+                &actual, &format, &count, &remaining, &data)
                 == Success
             && data) {
             if (format == 32)
@@ -144,7 +145,8 @@ protected:
         std::vector<long> extents = Property(window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
         if (extents.size() != 4)
             return {};
-        return { short(x - extents[0]), short(y - extents[2]), (unsigned short)(attributes.width + extents[0] + extents[1]),
+        return { short(x - extents[0]), short(y - extents[2]),
+            (unsigned short)(attributes.width + extents[0] + extents[1]),
             (unsigned short)(attributes.height + extents[2] + extents[3]) };
     }
 
@@ -212,11 +214,13 @@ TEST_F(Program, ShowsTheSquarePictureAndScrollBarsComeAndGo)
     EXPECT_EQ(vertical_track(), k_button_face);
 
     Key("End");
-    EXPECT_TRUE(WaitUntil([&] { return vertical_track() == k_scroll_bar && horizontal_track() == k_scroll_bar; }))
-        << "both bars show";
+    EXPECT_TRUE(WaitUntil([&] {
+        return vertical_track() == k_scroll_bar && horizontal_track() == k_scroll_bar;
+    })) << "both bars show";
     Key("Home");
-    EXPECT_TRUE(WaitUntil([&] { return vertical_track() == k_button_face && horizontal_track() == k_button_face; }))
-        << "both bars go";
+    EXPECT_TRUE(WaitUntil([&] {
+        return vertical_track() == k_button_face && horizontal_track() == k_button_face;
+    })) << "both bars go";
     EXPECT_EQ(Pixel(96 + 10, 165), k_button_face) << "the box is 10 x 10";
     EXPECT_NE(Pixel(96 + 9, 169), k_button_face);
 }
@@ -251,7 +255,8 @@ TEST(DisplayLoss, EndsTheProgramAtOnceWithOneLineAndExitCode1)
         bool mapped = false;
         for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes attributes;
-            mapped |= XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable;
+            mapped |= XGetWindowAttributes(display, children[i], &attributes)
+                && attributes.map_state == IsViewable;
         }
         if (children)
             XFree(children);

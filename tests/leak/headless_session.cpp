@@ -56,11 +56,19 @@ int main()
         [&] {
             for (TForm* form : application.Forms()) {
                 if (auto* box = dynamic_cast<TMessageForm*>(form))
-                    display.Post({ .kind = platform::EventKind::KeyDown, .window = box->Handle(), .key = platform::Key::Return });
+                    display.Post({ .kind = platform::EventKind::KeyDown,
+                        .window = box->Handle(),
+                        .key = platform::Key::Return });
             }
         },
-        [&] { post(platform::EventKind::KeyDown, platform::Key::End), post(platform::EventKind::KeyUp, platform::Key::End); },
-        [&] { post(platform::EventKind::KeyDown, platform::Key::Home), post(platform::EventKind::KeyUp, platform::Key::Home); },
+        [&] {
+            post(platform::EventKind::KeyDown, platform::Key::End),
+                post(platform::EventKind::KeyUp, platform::Key::End);
+        },
+        [&] {
+            post(platform::EventKind::KeyDown, platform::Key::Home),
+                post(platform::EventKind::KeyUp, platform::Key::Home);
+        },
         [&] { post(platform::EventKind::CloseRequest); },
     };
     display.SetIdleHandler([&] {

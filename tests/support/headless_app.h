@@ -35,8 +35,14 @@ public:
         event.window = form.Handle();
         m_display->Post(event);
     }
-    void KeyDown(const TForm& form, uint32_t key) { Post(form, { .kind = platform::EventKind::KeyDown, .key = key }); }
-    void KeyUp(const TForm& form, uint32_t key) { Post(form, { .kind = platform::EventKind::KeyUp, .key = key }); }
+    void KeyDown(const TForm& form, uint32_t key)
+    {
+        Post(form, { .kind = platform::EventKind::KeyDown, .key = key });
+    }
+    void KeyUp(const TForm& form, uint32_t key)
+    {
+        Post(form, { .kind = platform::EventKind::KeyUp, .key = key });
+    }
     /// A press and its release, as one tap of the key gives.
     void Tap(const TForm& form, uint32_t key)
     {
@@ -52,7 +58,10 @@ public:
     {
         Post(form, { .kind = platform::EventKind::ButtonUp, .position = at, .button = button });
     }
-    void Motion(const TForm& form, platform::Point at) { Post(form, { .kind = platform::EventKind::Motion, .position = at }); }
+    void Motion(const TForm& form, platform::Point at)
+    {
+        Post(form, { .kind = platform::EventKind::Motion, .position = at });
+    }
 
     /// From now on, whenever the program waits with an error box open, the box's text is
     /// added to `texts` and the box is answered with Enter.
