@@ -109,10 +109,10 @@ Image ParseXpm(std::string_view text)
         if (line.size() <= cpp)
             throw std::runtime_error("colour line " + std::to_string(i + 1) + " is too short");
         const std::string_view key = line.substr(0, cpp);
-        const std::vector<std::string> spec = Words(line.substr(cpp));
-        if (spec.size() != 2 || spec[0] != "c")
+        const std::vector<std::string> colour_words = Words(line.substr(cpp));
+        if (colour_words.size() != 2 || colour_words[0] != "c")
             throw std::runtime_error("colour line " + std::to_string(i + 1) + " must be '<key> c <colour>'");
-        if (!palette.emplace(key, ParseColor(spec[1])).second)
+        if (!palette.emplace(key, ParseColor(colour_words[1])).second)
             throw std::runtime_error("colour key '" + std::string(key) + "' defined twice");
     }
 
