@@ -185,3 +185,30 @@ TEST(EntryPoint, TheMaximisedStartUpStateOpensTheWindowMaximised)
 }
 
 }
+
+namespace {
+
+TEST(ErrorBox, SpaceAnswersWhenItIsLetGo)
+{
+    Session session;
+    TMessageForm* open_box = nullptr;
+    session.Then([&] {
+        for (TForm* form : session.app.Application().Forms())
+            open_box = dynamic_cast<TMessageForm*>(form) ? static_cast<TMessageForm*>(form) : open_box;
+        ASSERT_NE(open_box, nullptr);
+        session.app.KeyDown(*open_box, platform::Key::Space);
+    });
+    session.Then([&] {
+        // Held down, the key has not answered yet: the box is still there.
+        bool still_open = false;
+        for (TForm* form : session.app.Application().Forms())
+            still_open |= form == open_box;
+        EXPECT_TRUE(still_open);
+        session.app.KeyUp(*open_box, platform::Key::Space);
+    });
+    OddlyFailingForm* form = nullptr;
+    EXPECT_EQ(session.Run([&](TApplication& app) { app.CreateForm(form); }), 1);
+    EXPECT_TRUE(session.steps.empty());
+}
+
+}

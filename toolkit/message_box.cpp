@@ -49,11 +49,58 @@ public:
         SetTabStop(true);
     }
 
+    // Enter and Escape answer at once; Space, like the mouse, pushes the button in and
+    // answers when it is let go.
     void KeyDown(uint32_t key, uint32_t) override
     {
         using namespace platform;
-        if (key == Key::Return || key == Key::KeypadEnter || key == Key::Space || key == Key::Escape)
+        if (key == Key::Return || key == Key::KeypadEnter || key == Key::Escape)
             Press();
+        else if (key == Key::Space) {
+            m_space_held = true;
+            SetPushed(true);
+        }
+    }
+
+    void KeyUp(uint32_t key, uint32_t) override
+    {
+        if (key == platform::Key::Space && m_space_held) {
+            m_space_held = false;
+            SetPushed(false);
+            Press();
+        }
+    }
+
+    void MouseDown(int button, uint32_t modifiers, Point at) override
+    {
+        TWinControl::MouseDown(button, modifiers, at);
+        if (button == platform::Button::Left) {
+            m_mouse_held = true;
+            SetPushed(true);
+        }
+    }
+
+    void MouseMove(uint32_t modifiers, Point at) override
+    {
+        TWinControl::MouseMove(modifiers, at);
+        if (m_mouse_held)
+            SetPushed(Rect { 0, 0, Width(), Height() }.Contains(at));
+    }
+
+    void MouseUp(int button, uint32_t modifiers, Point at) override
+    {
+        if (button == platform::Button::Left) {
+            m_mouse_held = false;
+            SetPushed(false);
+        }
+        TWinControl::MouseUp(button, modifiers, at);
+    }
+
+    void CancelMode() override
+    {
+        m_mouse_held = false;
+        m_space_held = false;
+        SetPushed(false);
     }
 
     void Click() override
@@ -65,16 +112,29 @@ public:
     void Paint(TCanvas& canvas) override
     {
         Rect box { 0, 0, Width(), Height() };
-        canvas.FillRect(box, TColor(0xE1E1E1));
+        canvas.FillRect(box, m_pushed ? TColor(0xF7E4CC) : TColor(0xE1E1E1));
         canvas.FrameRect(box, Focused() ? clHighlight : clBtnShadow);
         platform::Size extent = TextExtent(Font(), "OK");
-        canvas.TextOut({ (Width() - extent.width) / 2, (Height() - extent.height) / 2 }, Font(), "OK");
+        int shift = m_pushed ? 1 : 0;
+        canvas.TextOut(
+            { (Width() - extent.width) / 2 + shift, (Height() - extent.height) / 2 + shift }, Font(), "OK");
         if (Focused())
             canvas.DrawFocusRect({ 3, 3, Width() - 6, Height() - 6 });
     }
 
 private:
+    void SetPushed(bool pushed)
+    {
+        if (pushed != m_pushed) {
+            m_pushed = pushed;
+            Invalidate();
+        }
+    }
     void Press() { ParentForm()->SetModalResult(mrOk); }
+
+    bool m_pushed { false };
+    bool m_mouse_held { false };
+    bool m_space_held { false };
 };
 
 TMessageForm::TMessageForm(TComponent* owner)

@@ -42,6 +42,7 @@ namespace {
             { "_NET_ACTIVE_WINDOW", &X11Atoms::net_active_window },
             { "_NET_WORKAREA", &X11Atoms::net_workarea },
             { "_NET_CURRENT_DESKTOP", &X11Atoms::net_current_desktop },
+            { "_MOTIF_WM_HINTS", &X11Atoms::motif_wm_hints },
         };
         constexpr int kCount = int(std::size(kEntries));
         char* names[kCount];
@@ -53,6 +54,31 @@ namespace {
         for (int i = 0; i < kCount; ++i)
             atoms.*kEntries[i].atom = values[i];
         return atoms;
+    }
+
+    // With Num Lock off the keypad's arrows and paging keys work as the main block's do.
+    KeySym MainBlockKey(KeySym keysym)
+    {
+        switch (keysym) {
+        case XK_KP_Left:
+            return XK_Left;
+        case XK_KP_Up:
+            return XK_Up;
+        case XK_KP_Right:
+            return XK_Right;
+        case XK_KP_Down:
+            return XK_Down;
+        case XK_KP_Prior:
+            return XK_Prior;
+        case XK_KP_Next:
+            return XK_Next;
+        case XK_KP_Home:
+            return XK_Home;
+        case XK_KP_End:
+            return XK_End;
+        default:
+            return keysym;
+        }
     }
 
     int ReadDpi(::Display* connection)
@@ -358,7 +384,7 @@ std::optional<Event> X11Display::Translate(XEvent& event)
         char text[32];
         XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
         out.kind = event.type == KeyPress ? EventKind::KeyDown : EventKind::KeyUp;
-        out.key = uint32_t(keysym);
+        out.key = uint32_t(MainBlockKey(keysym));
         out.modifiers = event.xkey.state & kStateMask;
         return out;
     }
@@ -397,6 +423,11 @@ std::optional<Event> X11Display::Translate(XEvent& event)
         out.area = *area;
         return out;
     }
+    case MapNotify:
+        // Without a manager nobody hands out the focus; a window that comes up takes it.
+        if (!WindowManagerRunning())
+            XSetInputFocus(m_connection, window->Handle(), RevertToParent, CurrentTime);
+        return std::nullopt;
     case ConfigureNotify:
         // Managers may first confirm the old size with a synthetic event.
         if (event.xconfigure.window != window->Handle()

@@ -33,6 +33,7 @@ struct X11Atoms {
     Atom net_active_window;
     Atom net_workarea;
     Atom net_current_desktop;
+    Atom motif_wm_hints;
 };
 
 struct FrameExtents {

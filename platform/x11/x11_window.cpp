@@ -57,6 +57,13 @@ X11Window::X11Window(X11Display& display, const WindowOptions& options)
         auto* owner = static_cast<X11Window*>(options.owner);
         XSetTransientForHint(m_connection, m_handle, owner ? owner->Handle() : m_display.Leader());
         type = atoms.net_wm_window_type_dialog;
+        // A box to answer, not to minimise or maximise: a title, a border and a close button.
+        constexpr long kFunctions = 1L << 0, kDecorations = 1L << 1;
+        constexpr long kMove = 1L << 2, kClose = 1L << 5;
+        constexpr long kBorder = 1L << 1, kTitle = 1L << 3, kMenu = 1L << 4;
+        long motif[5] = { kFunctions | kDecorations, kMove | kClose, kBorder | kTitle | kMenu, 0, 0 };
+        XChangeProperty(m_connection, m_handle, atoms.motif_wm_hints, atoms.motif_wm_hints, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(motif), 5);
     }
     XChangeProperty(m_connection, m_handle, atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
         reinterpret_cast<unsigned char*>(&type), 1);
