@@ -25,9 +25,6 @@ public:
     PropertyValue(int line, std::vector<std::string> set);
     PropertyValue(int line, std::vector<uint8_t> binary);
 
-    Kind GetKind() const { return m_kind; }
-    int Line() const { return m_line; }
-
     /// Each accessor throws Exception naming the line when the value is of another kind.
     int Integer() const;
     bool Boolean() const;
