@@ -2,6 +2,7 @@
 #include "platform/backend.h"
 #include "toolkit/application.h"
 #include "toolkit/exception.h"
+#include "toolkit/text.h"
 #include "ui/Unit1.h"
 
 #include <climits>
@@ -22,6 +23,8 @@ std::string ExecutablePath(const char* fallback)
 
 int main(int, char** argv)
 {
+    // The font configuration loads while the display connection opens and the form is read.
+    StartTextSetUp();
     std::unique_ptr<platform::Display> display = platform::OpenX11Display();
     if (!display) {
         const char* name = std::getenv("DISPLAY");

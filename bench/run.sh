@@ -73,6 +73,7 @@ awk '
     }' "$out/first_paint"
 
 # Where our own start-up goes: from the fork to the mapped window (above), and the
-# first text measurement, which sets up fontconfig and pango, in fresh processes.
+# first text measurement, which loads fontconfig's configuration and opens the faces,
+# in fresh processes.
 text=$(for _ in $(seq 9); do build-release/bench/text_start; done | sort -n | sed -n 5p)
-echo "fontconfig and pango set-up (first text measured, fresh process, median of 9): $text ms"
+echo "text set-up (first text measured, fresh process, median of 9): $text ms"

@@ -1,5 +1,6 @@
 // text_start: how long the first measurement of text takes in a fresh process,
-// which is where fontconfig and pango set themselves up. Prints milliseconds.
+// which is where fontconfig loads its configuration and the faces open. Prints
+// milliseconds.
 
 #include "toolkit/font.h"
 #include "toolkit/text.h"

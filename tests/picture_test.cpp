@@ -1,6 +1,7 @@
 #include "tests/support/headless_app.h"
 #include "toolkit/bitmap.h"
 #include "toolkit/exception.h"
+#include "toolkit/jpeg_decoder.h"
 #include "toolkit/jpeg_image.h"
 #include "toolkit/picture.h"
 #include "ui/Unit1.h"
@@ -74,6 +75,71 @@ struct Reference {
         return pixels[size_t(sy) * size_t(width) + size_t(sx)];
     }
 };
+
+// A progressive picture of busy colour with the given luma sampling, so every
+// scan and every component carries coefficients.
+std::vector<uint8_t> EncodeProgressive(int width, int height, int h_samp, int v_samp)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.comp_info[0].h_samp_factor = h_samp;
+    info.comp_info[0].v_samp_factor = v_samp;
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(size_t(width) * 3);
+    while (info.next_scanline < info.image_height) {
+        int y = int(info.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = uint8_t(x * 7 + y);
+            row[3 * x + 1] = uint8_t((x ^ y) * 3);
+            row[3 * x + 2] = uint8_t(y * 5 - x);
+        }
+        JSAMPROW rows[] = { row.data() };
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> jpeg(out, out + size);
+    std::free(out);
+    return jpeg;
+}
+
+// The decoder's coefficient rows go back to the system behind the output pass;
+// pictures whose components differ in height, and whose arrays span several
+// huge pages, must still come out exactly as a plain decode gives them.
+TEST(JpegDecoder, DecodesProgressivePicturesOfEverySamplingExactly)
+{
+    struct Case {
+        int width, height, h_samp, v_samp;
+    };
+    for (Case c : { Case { 1890, 1065, 1, 1 }, Case { 1500, 1300, 2, 2 }, Case { 1201, 977, 2, 1 },
+             Case { 700, 2300, 1, 2 } }) {
+        SCOPED_TRACE(
+            testing::Message() << c.width << " x " << c.height << ", " << c.h_samp << "x" << c.v_samp);
+        std::vector<uint8_t> jpeg = EncodeProgressive(c.width, c.height, c.h_samp, c.v_samp);
+        Reference reference(jpeg);
+        TBitmap bitmap(c.width, c.height);
+        ASSERT_EQ(DecodeJpeg(jpeg.data(), jpeg.size(), bitmap), 0);
+        size_t wrong = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x)
+                wrong += (bitmap.Row(y)[x] & 0xFFFFFF)
+                    != reference.pixels[size_t(y) * size_t(c.width) + size_t(x)];
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
 
 TJPEGImage* Jpeg(TImage& image)
 {

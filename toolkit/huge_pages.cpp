@@ -1,20 +1,50 @@
 #include "toolkit/huge_pages.h"
 
+#include <cstdint>
 #include <sys/mman.h>
+
+namespace {
+
+// Transparent huge pages are 2 MiB with 4 KiB base pages, on x86-64 and arm64 alike.
+constexpr uintptr_t k_huge_page = uintptr_t(2) << 20;
+
+}
 
 void* AllocateLarge(size_t bytes) noexcept
 {
-    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED)
+    // The kernel backs only aligned 2 MiB spans with huge pages: a mapping is
+    // asked for one huge page longer and trimmed to start on a boundary.
+    if (bytes > SIZE_MAX - k_huge_page)
         return nullptr;
+    void* mapped
+        = mmap(nullptr, bytes + k_huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    char* raw = static_cast<char*>(mapped);
+    char* start = AlignDownToHugePage(raw + k_huge_page - 1);
+    char* end = start + ((bytes + 4095) & ~size_t(4095));
+    if (start > raw)
+        munmap(raw, size_t(start - raw));
+    if (raw + bytes + k_huge_page > end)
+        munmap(end, size_t(raw + bytes + k_huge_page - end));
 #ifdef MADV_HUGEPAGE
-    madvise(memory, bytes, MADV_HUGEPAGE);
+    madvise(start, bytes, MADV_HUGEPAGE);
 #endif
-    return memory;
+    return start;
 }
 
 void FreeLarge(void* memory, size_t bytes) noexcept
 {
     if (memory)
         munmap(memory, bytes);
+}
+
+void DiscardLarge(void* start, size_t bytes) noexcept
+{
+    madvise(start, bytes, MADV_DONTNEED);
+}
+
+char* AlignDownToHugePage(char* address) noexcept
+{
+    return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(address) & ~(k_huge_page - 1));
 }

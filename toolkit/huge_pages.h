@@ -9,3 +9,8 @@
 /// Zero-filled memory of at least `bytes`, or null when there is none.
 void* AllocateLarge(size_t bytes) noexcept;
 void FreeLarge(void* memory, size_t bytes) noexcept;
+/// Gives the pages of a page-aligned range back to the system; the range stays
+/// mapped and reads as zeros.
+void DiscardLarge(void* start, size_t bytes) noexcept;
+/// The start of the huge page the address lies in.
+char* AlignDownToHugePage(char* address) noexcept;

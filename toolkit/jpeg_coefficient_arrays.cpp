@@ -2,6 +2,8 @@
 
 #include "toolkit/huge_pages.h"
 
+#include <cstdint>
+
 #include <jerror.h>
 
 // Called from inside libjpeg: failures go through its error_exit, never as exceptions.
@@ -12,8 +14,14 @@ struct JpegCoefficientArray {
     JDIMENSION blocks_per_row;
     JDIMENSION rows;
     JBLOCKARRAY row_pointers;
-    void* memory;
-    size_t bytes;
+    // Rows above this one are not read again.
+    JDIMENSION rows_done;
+    JDIMENSION rows_laid_out;
+};
+
+struct JpegCoefficientRow {
+    JpegCoefficientArray* array;
+    JDIMENSION row;
 };
 
 namespace {
@@ -30,6 +38,11 @@ JpegCoefficientArrays& ArraysOf(j_common_ptr info)
     __builtin_unreachable();
 }
 
+size_t RowBytes(const JpegCoefficientArray& array)
+{
+    return size_t(array.blocks_per_row) * sizeof(JBLOCK);
+}
+
 jvirt_barray_ptr Request(
     j_common_ptr info, int pool, boolean, JDIMENSION blocks_per_row, JDIMENSION rows, JDIMENSION)
 {
@@ -37,45 +50,95 @@ jvirt_barray_ptr Request(
         Fail(info, JERR_BAD_POOL_ID);
     auto* array = static_cast<JpegCoefficientArray*>(
         (*info->mem->alloc_small)(info, pool, sizeof(JpegCoefficientArray)));
-    *array = { ArraysOf(info).first, pool, blocks_per_row, rows, nullptr, nullptr, 0 };
+    *array = { ArraysOf(info).first, pool, blocks_per_row, rows, nullptr, 0, 0 };
     ArraysOf(info).first = array;
     return reinterpret_cast<jvirt_barray_ptr>(array);
 }
 
+// The array whose next row lies next in memory: the one whose bottom edge is
+// highest in the picture, so that components of different heights advance together.
+JpegCoefficientArray* NextToLayOut(JpegCoefficientArray* first)
+{
+    JpegCoefficientArray* best = nullptr;
+    for (JpegCoefficientArray* array = first; array; array = array->next) {
+        if (array->rows_laid_out == array->rows)
+            continue;
+        // (laid out + 1) / rows, compared without division.
+        if (!best
+            || uint64_t(array->rows_laid_out + 1) * best->rows
+                < uint64_t(best->rows_laid_out + 1) * array->rows)
+            best = array;
+    }
+    return best;
+}
+
 void Realize(j_common_ptr info)
 {
-    ArraysOf(info).realize_virt_arrays(info);
-    for (JpegCoefficientArray* array = ArraysOf(info).first; array; array = array->next) {
-        if (array->memory)
-            continue;
-        array->bytes = size_t(array->blocks_per_row) * array->rows * sizeof(JBLOCK);
-        // Fresh mappings are zero-filled, as arrays asked for pre-zeroed must be.
-        array->memory = AllocateLarge(array->bytes ? array->bytes : 1);
-        if (!array->memory)
-            Fail(info, JERR_OUT_OF_MEMORY);
+    JpegCoefficientArrays& arrays = ArraysOf(info);
+    arrays.realize_virt_arrays(info);
+    if (arrays.memory || !arrays.first)
+        return;
+    for (JpegCoefficientArray* array = arrays.first; array; array = array->next) {
+        arrays.bytes += RowBytes(*array) * array->rows;
+        arrays.row_count += array->rows;
         array->row_pointers = static_cast<JBLOCKARRAY>((*info->mem->alloc_small)(
             info, array->pool, sizeof(JBLOCKROW) * (array->rows ? array->rows : 1)));
-        for (JDIMENSION row = 0; row < array->rows; ++row)
-            array->row_pointers[row]
-                = static_cast<JBLOCKROW>(array->memory) + size_t(row) * array->blocks_per_row;
+    }
+    // Fresh mappings are zero-filled, as arrays asked for pre-zeroed must be.
+    arrays.memory = AllocateLarge(arrays.bytes ? arrays.bytes : 1);
+    if (!arrays.memory)
+        Fail(info, JERR_OUT_OF_MEMORY);
+    arrays.rows = static_cast<JpegCoefficientRow*>((*info->mem->alloc_large)(
+        info, JPOOL_IMAGE, sizeof(JpegCoefficientRow) * (arrays.row_count ? arrays.row_count : 1)));
+    auto* next = static_cast<JBLOCKROW>(arrays.memory);
+    for (size_t i = 0; i < arrays.row_count; ++i) {
+        JpegCoefficientArray* array = NextToLayOut(arrays.first);
+        JDIMENSION row = array->rows_laid_out++;
+        array->row_pointers[row] = next;
+        arrays.rows[i] = { array, row };
+        next += array->blocks_per_row;
     }
 }
 
-JBLOCKARRAY Access(j_common_ptr info, jvirt_barray_ptr handle, JDIMENSION start_row, JDIMENSION rows, boolean)
+// Gives back the memory of the rows, from the top, that no array reads again.
+// Only whole huge pages go back, so the pages that stay are not split.
+void GiveBackFinishedRows(JpegCoefficientArrays& arrays)
+{
+    size_t& row = arrays.rows_finished;
+    for (; row < arrays.row_count && arrays.rows[row].row < arrays.rows[row].array->rows_done; ++row)
+        arrays.bytes_finished += RowBytes(*arrays.rows[row].array);
+    char* from = static_cast<char*>(arrays.memory) + arrays.bytes_given_back;
+    char* to = AlignDownToHugePage(static_cast<char*>(arrays.memory) + arrays.bytes_finished);
+    if (to > from) {
+        DiscardLarge(from, size_t(to - from));
+        arrays.bytes_given_back += size_t(to - from);
+    }
+}
+
+JBLOCKARRAY Access(
+    j_common_ptr info, jvirt_barray_ptr handle, JDIMENSION start_row, JDIMENSION rows, boolean writable)
 {
     auto* array = reinterpret_cast<JpegCoefficientArray*>(handle);
-    if (!array->memory || start_row > array->rows || rows > array->rows - start_row)
+    if (!ArraysOf(info).memory || start_row > array->rows || rows > array->rows - start_row)
         Fail(info, JERR_BAD_VIRTUAL_ACCESS);
+    // Reading is the output pass, which goes down the picture once and never
+    // comes back above the rows it asks for.
+    if (!writable && start_row > array->rows_done) {
+        array->rows_done = start_row;
+        GiveBackFinishedRows(ArraysOf(info));
+    }
     return array->row_pointers + start_row;
 }
 
 void Release(j_common_ptr info)
 {
-    for (JpegCoefficientArray* array = ArraysOf(info).first; array; array = array->next) {
-        FreeLarge(array->memory, array->bytes ? array->bytes : 1);
-        array->memory = nullptr;
-    }
-    ArraysOf(info).first = nullptr;
+    JpegCoefficientArrays& arrays = ArraysOf(info);
+    FreeLarge(arrays.memory, arrays.bytes ? arrays.bytes : 1);
+    arrays.first = nullptr;
+    arrays.memory = nullptr;
+    arrays.bytes = arrays.bytes_finished = arrays.bytes_given_back = 0;
+    arrays.rows = nullptr;
+    arrays.row_count = arrays.rows_finished = 0;
 }
 
 void FreePool(j_common_ptr info, int pool)
@@ -96,7 +159,10 @@ void SelfDestruct(j_common_ptr info)
 void KeepCoefficientsInHugePages(jpeg_decompress_struct& info, JpegCoefficientArrays& arrays)
 {
     jpeg_memory_mgr& memory = *info.mem;
-    arrays = { nullptr, memory.free_pool, memory.self_destruct, memory.realize_virt_arrays };
+    arrays = {};
+    arrays.free_pool = memory.free_pool;
+    arrays.self_destruct = memory.self_destruct;
+    arrays.realize_virt_arrays = memory.realize_virt_arrays;
     info.client_data = &arrays;
     memory.request_virt_barray = Request;
     memory.realize_virt_arrays = Realize;

@@ -2,18 +2,30 @@
 
 // A progressive picture is decoded from whole-image coefficient arrays, about
 // six bytes a pixel. libjpeg takes them from malloc, where every page faults
-// on first touch; this keeps them in huge-page memory instead, given back to
-// the system as soon as the decode is finished.
+// on first touch; this keeps them in one huge-page mapping instead, the rows
+// of all components interleaved top to bottom. The output pass reads them top
+// to bottom too, so the rows it has left behind go back to the system while
+// the picture's own rows are being filled: the two never peak together.
 
 #include <cstdio>
 
 #include <jpeglib.h>
 
 struct JpegCoefficientArray;
+struct JpegCoefficientRow;
 
 /// Owned by the caller, alive as long as the decompressor.
 struct JpegCoefficientArrays {
     JpegCoefficientArray* first { nullptr };
+    void* memory { nullptr };
+    size_t bytes { 0 };
+    // The rows in the order they lie in memory; how many of them from the top
+    // are no longer read, the bytes they take, and how much of that went back.
+    JpegCoefficientRow* rows { nullptr };
+    size_t row_count { 0 };
+    size_t rows_finished { 0 };
+    size_t bytes_finished { 0 };
+    size_t bytes_given_back { 0 };
     void (*free_pool)(j_common_ptr, int) { nullptr };
     void (*self_destruct)(j_common_ptr) { nullptr };
     void (*realize_virt_arrays)(j_common_ptr) { nullptr };

@@ -1,9 +1,18 @@
 #include "toolkit/text.h"
 
-#include <pango/pangocairo.h>
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
-#include <memory>
+#include <map>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -18,90 +27,278 @@ constexpr FaceSubstitute k_substitutes[] = {
     { "Tahoma", "DejaVu Sans" },
 };
 
-template<class T, void (*Free)(T*)> struct Deleter {
-    void operator()(T* p) const { Free(p); }
-};
-using DescriptionPtr
-    = std::unique_ptr<PangoFontDescription, Deleter<PangoFontDescription, pango_font_description_free>>;
+std::thread* g_set_up = nullptr;
 
-struct ObjectUnref {
-    void operator()(void* object) const { g_object_unref(object); }
-};
-using LayoutPtr = std::unique_ptr<PangoLayout, ObjectUnref>;
-
-PangoContext* SharedContext()
+void WaitForSetUp()
 {
-    static PangoContext* context = [] {
-        PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        pango_cairo_context_set_font_options(c, options);
-        cairo_font_options_destroy(options);
-        return c;
-    }();
-    return context;
+    if (g_set_up && g_set_up->joinable())
+        g_set_up->join();
 }
 
-DescriptionPtr Describe(const TFont& font)
+// One face of a fallback list; its scaled font is made when a character first needs it.
+struct Face {
+    FcPattern* pattern;
+    FcCharSet* charset;
+    cairo_scaled_font_t* scaled { nullptr };
+};
+
+// The installed faces that draw a font, best first: a character is drawn by the
+// first face that has it, so Hangul comes from an installed Korean face.
+struct FallbackList {
+    FcPattern* request { nullptr };
+    std::vector<Face> faces;
+    double pixels { 0 };
+};
+
+FcPattern* Request(const TFont& font, double pixels)
 {
-    std::string families = font.Name();
+    std::string family = font.Name();
     for (const FaceSubstitute& s : k_substitutes) {
         if (font.Name() == s.stored)
-            families = s.installed;
+            family = s.installed;
     }
-    // Fontconfig falls back per character, so Hangul comes from an installed Korean face.
-    families += ",sans-serif";
-    DescriptionPtr description(pango_font_description_new());
-    pango_font_description_set_family(description.get(), families.c_str());
-    pango_font_description_set_absolute_size(
-        description.get(), std::abs(font.Height()) * double(PANGO_SCALE));
-    pango_font_description_set_weight(
-        description.get(), font.Style() & fsBold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(
-        description.get(), font.Style() & fsItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    return description;
+    FcPattern* request = FcPatternCreate();
+    FcPatternAddString(request, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddString(request, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddDouble(request, FC_PIXEL_SIZE, pixels);
+    FcPatternAddInteger(request, FC_WEIGHT, font.Style() & fsBold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(request, FC_SLANT, font.Style() & fsItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, request, FcMatchPattern);
+    FcDefaultSubstitute(request);
+    return request;
 }
 
-LayoutPtr MakeLayout(PangoContext* context, const TFont& font, std::string_view utf8)
+// Lists live as long as the process, like a font map's: a form asks for the same few fonts again and again.
+FallbackList& FallbacksFor(const TFont& font)
 {
-    PangoLayout* layout = pango_layout_new(context);
-    pango_layout_set_font_description(layout, Describe(font).get());
-    pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
-    PangoAttrList* attributes = pango_attr_list_new();
-    if (font.Style() & fsUnderline)
-        pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-    if (font.Style() & fsStrikeOut)
-        pango_attr_list_insert(attributes, pango_attr_strikethrough_new(TRUE));
-    pango_layout_set_attributes(layout, attributes);
-    pango_attr_list_unref(attributes);
-    return LayoutPtr(layout);
+    using Key = std::tuple<std::string, int, unsigned>;
+    static auto* lists = new std::map<Key, FallbackList>;
+    int pixels = std::max(std::abs(font.Height()), 1);
+    Key key { font.Name(), pixels, font.Style() & (fsBold | fsItalic) };
+    auto found = lists->find(key);
+    if (found != lists->end())
+        return found->second;
+    WaitForSetUp();
+    FallbackList& list = (*lists)[key];
+    list.pixels = pixels;
+    list.request = Request(font, pixels);
+    FcResult result;
+    if (FcFontSet* sorted = FcFontSort(nullptr, list.request, FcTrue, nullptr, &result)) {
+        for (int i = 0; i < sorted->nfont; ++i) {
+            FcCharSet* charset = nullptr;
+            if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch) {
+                FcPatternReference(sorted->fonts[i]);
+                list.faces.push_back({ sorted->fonts[i], charset });
+            }
+        }
+        FcFontSetDestroy(sorted);
+    }
+    return list;
 }
 
+cairo_scaled_font_t* ScaledFont(const FallbackList& list, Face& face)
+{
+    if (face.scaled)
+        return face.scaled;
+    FcPattern* prepared = FcFontRenderPrepare(nullptr, list.request, face.pattern);
+    cairo_font_face_t* font_face = cairo_ft_font_face_create_for_pattern(prepared);
+    FcPatternDestroy(prepared);
+    cairo_matrix_t size, device;
+    cairo_matrix_init_scale(&size, list.pixels, list.pixels);
+    cairo_matrix_init_identity(&device);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    face.scaled = cairo_scaled_font_create(font_face, &size, &device, options);
+    cairo_font_options_destroy(options);
+    cairo_font_face_destroy(font_face);
+    return face.scaled;
+}
+
+cairo_font_extents_t Extents(cairo_scaled_font_t* font)
+{
+    cairo_font_extents_t extents;
+    cairo_scaled_font_extents(font, &extents);
+    return extents;
+}
+
+// The length of the UTF-8 sequence that the byte starts; 0 when it starts none.
+int SequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    return 0;
+}
+
+// Decodes one character and steps past it; a byte that starts no valid sequence reads as U+FFFD.
+char32_t NextCharacter(std::string_view text, size_t& at)
+{
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(at);
+    int length = SequenceLength(lead);
+    if (length == 1 || length == 0 || at + size_t(length) > text.size()) {
+        at += 1;
+        return length == 1 ? lead : U'\uFFFD';
+    }
+    char32_t c = lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((byte(at + size_t(i)) & 0xC0) != 0x80) {
+            at += 1;
+            return U'\uFFFD';
+        }
+        c = (c << 6) | (byte(at + size_t(i)) & 0x3F);
+    }
+    at += size_t(length);
+    return c;
+}
+
+bool IsSpace(char32_t c)
+{
+    return c == U' ' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F
+        || c == 0x3000;
+}
+
+// The face that draws the character. A space stays in the face before it, so a
+// run of Hangul words is not broken up by the Latin face's spaces.
+size_t FaceIndexFor(const FallbackList& list, char32_t c, size_t previous)
+{
+    if (IsSpace(c) && previous < list.faces.size() && FcCharSetHasChar(list.faces[previous].charset, c))
+        return previous;
+    for (size_t i = 0; i < list.faces.size(); ++i) {
+        if (FcCharSetHasChar(list.faces[i].charset, c))
+            return i;
+    }
+    return 0; // the best face draws its missing-glyph box
+}
+
+struct GlyphRun {
+    cairo_scaled_font_t* font;
+    std::vector<cairo_glyph_t> glyphs;
+};
+
+struct Line {
+    std::vector<GlyphRun> runs;
+    int width { 0 };
+    double ascent { 0 };
+};
+
+Line SetLine(FallbackList& list, std::string_view utf8)
+{
+    Line line;
+    if (list.faces.empty())
+        return line;
+    line.ascent = Extents(ScaledFont(list, list.faces[0])).ascent;
+    size_t previous = list.faces.size();
+    // The last glyph's advance waits to be rounded until kerning with the next glyph is known.
+    double pending = 0;
+    for (size_t at = 0; at < utf8.size();) {
+        char32_t c = NextCharacter(utf8, at);
+        if (c < 0x20 || c == 0x7F)
+            continue;
+        size_t index = FaceIndexFor(list, c, previous);
+        cairo_scaled_font_t* font = ScaledFont(list, list.faces[index]);
+        bool same_run = index == previous;
+        if (!same_run) {
+            line.runs.push_back({ font, {} });
+            line.ascent = std::max(line.ascent, Extents(font).ascent);
+            previous = index;
+        }
+        std::vector<cairo_glyph_t>& glyphs = line.runs.back().glyphs;
+        cairo_glyph_t glyph { 0, 0, 0 };
+        if (FT_Face face = cairo_ft_scaled_font_lock_face(font)) {
+            glyph.index = FT_Get_Char_Index(face, c);
+            FT_Vector kerning { 0, 0 };
+            if (same_run && FT_HAS_KERNING(face) && face->units_per_EM
+                && FT_Get_Kerning(face, FT_UInt(glyphs.back().index), FT_UInt(glyph.index),
+                       FT_KERNING_UNSCALED, &kerning)
+                    == 0)
+                pending += double(kerning.x) * list.pixels / face->units_per_EM;
+            cairo_ft_scaled_font_unlock_face(font);
+        }
+        line.width += int(std::floor(pending + 0.5));
+        glyph.x = line.width;
+        cairo_text_extents_t extents;
+        cairo_scaled_font_glyph_extents(font, &glyph, 1, &extents);
+        pending = extents.x_advance;
+        glyphs.push_back(glyph);
+    }
+    line.width += int(std::floor(pending + 0.5));
+    return line;
+}
+
+// Underline or strike-out under one run, placed and sized by its face's own
+// metrics and snapped to whole pixels, so the stroke is crisp.
+void DrawStroke(cairo_t* cr, const FallbackList& list, const GlyphRun& run, double left, double right,
+    double baseline, bool strike_out)
+{
+    FT_Face face = cairo_ft_scaled_font_lock_face(run.font);
+    if (!face)
+        return;
+    double scale = face->units_per_EM ? list.pixels / face->units_per_EM : 0;
+    // The underline position is the stroke's centre below the baseline, the strike-out position its top
+    // above.
+    double thickness = face->underline_thickness * scale;
+    double top = baseline - face->underline_position * scale - thickness / 2;
+    if (strike_out) {
+        auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        bool known = os2 && os2->yStrikeoutSize > 0;
+        thickness = known ? os2->yStrikeoutSize * scale : thickness;
+        top = baseline - (known ? os2->yStrikeoutPosition * scale : Extents(run.font).ascent / 3);
+    }
+    cairo_ft_scaled_font_unlock_face(run.font);
+    cairo_rectangle(cr, left, std::round(top), right - left, std::max(std::round(thickness), 1.0));
+    cairo_fill(cr);
+}
+
+}
+
+void StartTextSetUp()
+{
+    if (!g_set_up)
+        g_set_up = new std::thread([] { FcInit(); });
 }
 
 int TextHeight(const TFont& font)
 {
-    PangoFontMetrics* metrics = pango_context_get_metrics(SharedContext(), Describe(font).get(), nullptr);
-    double height = double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics));
-    pango_font_metrics_unref(metrics);
-    return int(std::lround(height / PANGO_SCALE));
+    FallbackList& list = FallbacksFor(font);
+    if (list.faces.empty())
+        return int(list.pixels);
+    cairo_font_extents_t extents = Extents(ScaledFont(list, list.faces[0]));
+    return int(std::lround(extents.ascent + extents.descent));
 }
 
 platform::Size TextExtent(const TFont& font, std::string_view utf8)
 {
-    auto layout = MakeLayout(SharedContext(), font, utf8);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout.get(), nullptr, &logical);
-    return { int(std::ceil(double(logical.width) / PANGO_SCALE)), TextHeight(font) };
+    return { SetLine(FallbacksFor(font), utf8).width, TextHeight(font) };
 }
 
 void DrawText(cairo_t* cr, const TFont& font, platform::Point at, std::string_view utf8)
 {
-    auto layout = MakeLayout(SharedContext(), font, utf8);
+    FallbackList& list = FallbacksFor(font);
+    Line line = SetLine(list, utf8);
     uint32_t rgb = ColorToRGB(font.Color());
     cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
-    cairo_move_to(cr, at.x, at.y);
-    pango_cairo_update_context(cr, SharedContext());
-    pango_layout_context_changed(layout.get());
-    pango_cairo_show_layout(cr, layout.get());
+    for (GlyphRun& run : line.runs) {
+        for (cairo_glyph_t& glyph : run.glyphs) {
+            glyph.x += at.x;
+            glyph.y = at.y + line.ascent;
+        }
+        cairo_set_scaled_font(cr, run.font);
+        cairo_show_glyphs(cr, run.glyphs.data(), int(run.glyphs.size()));
+    }
+    unsigned strokes = font.Style() & (fsUnderline | fsStrikeOut);
+    for (size_t i = 0; strokes && i < line.runs.size(); ++i) {
+        double left = line.runs[i].glyphs.front().x;
+        double right = i + 1 < line.runs.size() ? line.runs[i + 1].glyphs.front().x : at.x + line.width;
+        double baseline = at.y + line.ascent;
+        if (strokes & fsUnderline)
+            DrawStroke(cr, list, line.runs[i], left, right, baseline, false);
+        if (strokes & fsStrikeOut)
+            DrawStroke(cr, list, line.runs[i], left, right, baseline, true);
+    }
 }

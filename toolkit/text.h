@@ -1,7 +1,8 @@
 #pragma once
 
-// Text on pango and fontconfig. Metrics are unhinted, so a layout measures the
-// same whatever hinting the installed fonts ask for.
+// Text on fontconfig, FreeType and cairo. A line is set glyph by glyph from
+// the font's fallback list, each advance unhinted and rounded to whole pixels,
+// so a line measures the same whatever hinting the installed fonts ask for.
 
 #include "platform/geometry.h"
 #include "toolkit/font.h"
@@ -10,6 +11,9 @@
 
 typedef struct _cairo cairo_t;
 
+/// Starts loading the font configuration in the background; the first
+/// measurement waits for it. Optional: text works without it, only later.
+void StartTextSetUp();
 /// The line height of "0" in the font: rounded ascent plus descent.
 int TextHeight(const TFont& font);
 /// The extent of one line of text.

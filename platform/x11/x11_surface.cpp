@@ -14,11 +14,14 @@ namespace platform {
 namespace {
 
     // Some headroom on growth so that dragging a window edge doesn't allocate
-    // on every step; never beyond what the screen could show.
+    // on every step; never beyond what the screen could show. The first
+    // buffer is the window's size: most windows are never resized.
     int Grow(int need, int have, int limit)
     {
         if (need <= have)
             return have;
+        if (have == 0)
+            return need;
         return std::max(need, std::min(need + need / 4, limit));
     }
 

@@ -1,0 +1,95 @@
+#include "toolkit/text.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+TFont FontOf(int pixels)
+{
+    TFont font;
+    font.SetHeight(-pixels);
+    return font;
+}
+
+// Widths as a full shaping engine lays these lines out with DejaVu Sans and
+// NanumGothic: Hangul from the Korean face, the space between Hangul words in
+// it too, the full stop back in the Latin face, pairs kerned, every advance
+// rounded to a whole pixel.
+TEST(Text, MeasuresLinesGlyphByGlyphFromTheFallbackFaces)
+{
+    struct Case {
+        const char* text;
+        int pixels;
+        int width;
+    };
+    const Case cases[] = {
+        { "트랙바를 끌어주세요.", 11, 96 },
+        { "트랙바를 끌어주세요.", 14, 125 },
+        { "AVATAR Wave To. Yes", 11, 116 },
+        { "Resource MAINICON not found.", 14, 216 },
+        { "OK", 11, 16 },
+        { "", 11, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(
+            TextExtent(FontOf(c.pixels), c.text), (platform::Size { c.width, TextHeight(FontOf(c.pixels)) }));
+    }
+    EXPECT_EQ(TextHeight(FontOf(11)), 13);
+    EXPECT_EQ(TextHeight(FontOf(14)), 16);
+}
+
+TEST(Text, ReadsBrokenUtf8AsReplacementCharactersAndSkipsControls)
+{
+    TFont font = FontOf(11);
+    EXPECT_EQ(TextExtent(font,
+                  "a\xff"
+                  "b"),
+        TextExtent(font,
+            "a\xEF\xBF\xBD"
+            "b"));
+    EXPECT_EQ(TextExtent(font, "\xE3\x80"), TextExtent(font, "\xEF\xBF\xBD\xEF\xBF\xBD"));
+    EXPECT_EQ(TextExtent(font, "a\tb\n"), TextExtent(font, "ab"));
+}
+
+// The pixels a line leaves on white, as a set of (x, y).
+std::set<std::pair<int, int>> Ink(const char* text, platform::Point at = { 2, 2 })
+{
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, 160, 24), cairo_surface_destroy);
+    cairo_t* cr = cairo_create(surface.get());
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    DrawText(cr, FontOf(11), at, text);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface.get());
+    std::set<std::pair<int, int>> ink;
+    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    int stride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 160; ++x) {
+            if ((reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF) != 0xFFFFFF)
+                ink.insert({ x, y });
+        }
+    }
+    return ink;
+}
+
+TEST(Text, DrawsInsideItsMeasuredBoxWithRealHangulGlyphs)
+{
+    const char* caption = "트랙바를 끌어주세요.";
+    platform::Size extent = TextExtent(FontOf(11), caption);
+    auto ink = Ink(caption);
+    ASSERT_FALSE(ink.empty());
+    for (auto [x, y] : ink) {
+        EXPECT_TRUE(x >= 2 && x < 2 + extent.width && y >= 2 && y < 2 + extent.height) << x << "," << y;
+    }
+    // A face without Hangul would draw the same missing-glyph box for both.
+    EXPECT_NE(Ink("트"), Ink("바"));
+}
+
+}
