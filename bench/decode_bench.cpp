@@ -32,11 +32,11 @@ void PlainLibjpeg(benchmark::State& state)
         jpeg_read_header(&info, TRUE);
         info.dct_method = JDCT_FLOAT;
         info.do_block_smoothing = TRUE;
-        info.out_color_space = JCS_EXT_BGRX;
+        info.out_color_space = JCS_EXT_BGR;
         jpeg_start_decompress(&info);
-        std::vector<uint8_t> pixels(size_t(info.output_width) * info.output_height * 4);
+        std::vector<uint8_t> pixels(size_t(info.output_width) * info.output_height * 3);
         while (info.output_scanline < info.output_height) {
-            JSAMPROW row = pixels.data() + size_t(info.output_scanline) * info.output_width * 4;
+            JSAMPROW row = pixels.data() + size_t(info.output_scanline) * info.output_width * 3;
             jpeg_read_scanlines(&info, &row, 1);
         }
         jpeg_finish_decompress(&info);

@@ -42,22 +42,24 @@ cat "$out"/*.csv | awk -F, '
     }'
 
 # First paint and memory, side by side with two lean viewers on the same picture,
-# on a private Xvfb: the median of 9 starts of each.
+# on a private Xvfb: the median of 9 starts of each, figure by figure.
 exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1200x24 -dpi 96 -nolisten tcp 2>/dev/null)
 xvfb=$!
 read -r -t 10 number <&3
 export DISPLAY=":$number"
 picture=$PWD/resources/picture.jpg
-measure() { # name command...: prints name and the medians of mapped, painted, idle RSS, peak RSS
-    local name=$1
-    shift
-    for _ in $(seq 9); do build-release/bench/first_paint "$@"; done | sort -n -k2 | sed -n 5p | sed "s/^/$name /"
+# Rounds of one start each, so that a busy moment of the machine falls on all three alike.
+for _ in $(seq 9); do
+    echo "zoom $(build-release/bench/first_paint build-release/zoom)"
+    echo "feh $(build-release/bench/first_paint feh "$picture")"
+    echo "nsxiv $(build-release/bench/first_paint nsxiv "$picture")"
+done >"$out/starts"
+median() { # program column
+    awk -v p="$1" -v c="$2" '$1 == p { print $c }' "$out/starts" | sort -n | sed -n 5p
 }
-{
-    measure zoom build-release/zoom
-    measure feh feh "$picture"
-    measure nsxiv nsxiv "$picture"
-} >"$out/first_paint"
+for program in zoom feh nsxiv; do
+    echo "$program $(median $program 2) $(median $program 3) $(median $program 4) $(median $program 5)"
+done >"$out/first_paint"
 echo
 awk '
     { mapped[$1] = $2; painted[$1] = $3; idle[$1] = $4; peak[$1] = $5 }

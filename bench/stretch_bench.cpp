@@ -49,9 +49,15 @@ void Pixman(benchmark::State& state)
 {
     int side = int(state.range(0)), width = int(state.range(1)), height = int(state.range(2));
     Target target(width, height);
-    TBitmap& picture = const_cast<TBitmap&>(Picture());
-    pixman_image_t* source = pixman_image_create_bits(PIXMAN_x8r8g8b8, picture.Width(), picture.Height(),
-        reinterpret_cast<uint32_t*>(picture.Data()), picture.Stride());
+    // pixman from a 32-bit copy of the picture, the layout its fast paths take.
+    const TBitmap& picture = Picture();
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x)
+            pixels.push_back(picture.Pixel(x, y));
+    }
+    pixman_image_t* source = pixman_image_create_bits(
+        PIXMAN_x8r8g8b8, picture.Width(), picture.Height(), pixels.data(), picture.Width() * 4);
     pixman_image_t* dest
         = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, target.pixels.data(), width * 4);
     pixman_transform_t transform;

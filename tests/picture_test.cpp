@@ -134,8 +134,7 @@ TEST(JpegDecoder, DecodesProgressivePicturesOfEverySamplingExactly)
         size_t wrong = 0;
         for (int y = 0; y < c.height; ++y) {
             for (int x = 0; x < c.width; ++x)
-                wrong += (bitmap.Row(y)[x] & 0xFFFFFF)
-                    != reference.pixels[size_t(y) * size_t(c.width) + size_t(x)];
+                wrong += bitmap.Pixel(x, y) != reference.pixels[size_t(y) * size_t(c.width) + size_t(x)];
         }
         EXPECT_EQ(wrong, 0u);
     }

@@ -1,3 +1,4 @@
+#include "toolkit/font_file.h"
 #include "toolkit/text.h"
 
 #include <cairo.h>
@@ -90,6 +91,23 @@ TEST(Text, DrawsInsideItsMeasuredBoxWithRealHangulGlyphs)
     }
     // A face without Hangul would draw the same missing-glyph box for both.
     EXPECT_NE(Ink("트"), Ink("바"));
+}
+
+// Faces are read through a stream of ours; whatever the file, the answer is a
+// working face or null, never a crash.
+TEST(FontFile, OpensFacesThroughReadsAndRefusesWhatIsNoFace)
+{
+    FT_Face face = OpenFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0);
+    ASSERT_NE(face, nullptr);
+    EXPECT_STREQ(face->family_name, "DejaVu Sans");
+    EXPECT_EQ(FT_Set_Pixel_Sizes(face, 0, 11), 0);
+    EXPECT_EQ(FT_Load_Char(face, 'A', FT_LOAD_RENDER), 0);
+    EXPECT_GT(face->glyph->bitmap.width, 0u);
+    EXPECT_EQ(OpenFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0), face) << "opened once";
+
+    EXPECT_EQ(OpenFontFile("/nonexistent/face.ttf", 0), nullptr);
+    EXPECT_EQ(OpenFontFile(ZOOM_PICTURE_PATH, 0), nullptr);
+    EXPECT_EQ(OpenFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 7), nullptr);
 }
 
 }

@@ -9,8 +9,9 @@
 TBitmap::TBitmap(int width, int height)
     : m_width(width)
     , m_height(height)
-    , m_bytes(size_t(width) * size_t(height) * 4)
-    , m_pixels(static_cast<uint32_t*>(AllocateLarge(m_bytes)))
+    // One byte more: the copy reads every pixel as four bytes.
+    , m_bytes(size_t(width) * size_t(height) * k_bytes_per_pixel + 1)
+    , m_pixels(static_cast<uint8_t*>(AllocateLarge(m_bytes)))
 {
     if (!m_pixels)
         throw std::bad_alloc();
@@ -27,12 +28,12 @@ void StretchNearest(const TBitmap& source, const platform::PixelBuffer& target, 
     platform::Rect area = dest.Intersected(clip).Intersected({ 0, 0, target.width, target.height });
     if (area.IsEmpty() || source.Width() <= 0 || source.Height() <= 0)
         return;
-    // The source column under the centre of each target column: floor((d + 0.5) * sw / dw).
+    // The source column under the centre of each target column, floor((d + 0.5) * sw / dw), as a byte offset.
     std::vector<uint32_t> columns(size_t(area.width));
     int64_t sw = source.Width(), dw = dest.width;
     for (int i = 0; i < area.width; ++i) {
         int64_t d = area.x + i - dest.x;
-        columns[size_t(i)] = uint32_t((2 * d + 1) * sw / (2 * dw));
+        columns[size_t(i)] = uint32_t((2 * d + 1) * sw / (2 * dw) * TBitmap::k_bytes_per_pixel);
     }
     int64_t sh = source.Height(), dh = dest.height;
     int previous_row = -1;
@@ -45,10 +46,14 @@ void StretchNearest(const TBitmap& source, const platform::PixelBuffer& target, 
             std::memcpy(out, previous, size_t(area.width) * 4);
             continue;
         }
-        const uint32_t* in = source.Row(row);
+        const uint8_t* in = source.Row(row);
         const uint32_t* column = columns.data();
-        for (int i = 0; i < area.width; ++i)
-            out[i] = in[column[i]];
+        for (int i = 0; i < area.width; ++i) {
+            // B, G, R and the next pixel's B, little-endian: the last byte is masked off.
+            uint32_t pixel;
+            std::memcpy(&pixel, in + column[i], 4);
+            out[i] = pixel & 0xFFFFFF;
+        }
         previous_row = row;
         previous = out;
     }

@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <memory>
 
-/// Decoded pixels, 0x00RRGGBB in 32 bits, the layout of our surfaces.
+/// Decoded pixels packed in three bytes, B, G, R in memory: a quarter less
+/// memory held for as long as the picture is shown than our 32-bit surfaces,
+/// which the stretched copy writes.
 class TBitmap {
 public:
+    static constexpr int k_bytes_per_pixel = 3;
+
     TBitmap(int width, int height);
     ~TBitmap();
     TBitmap(const TBitmap&) = delete;
@@ -15,16 +19,21 @@ public:
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
-    int Stride() const { return m_width * 4; }
-    uint32_t* Row(int y) { return m_pixels + size_t(y) * size_t(m_width); }
-    const uint32_t* Row(int y) const { return m_pixels + size_t(y) * size_t(m_width); }
-    uint8_t* Data() { return reinterpret_cast<uint8_t*>(m_pixels); }
+    size_t Stride() const { return size_t(m_width) * k_bytes_per_pixel; }
+    uint8_t* Row(int y) { return m_pixels + size_t(y) * Stride(); }
+    const uint8_t* Row(int y) const { return m_pixels + size_t(y) * Stride(); }
+    /// 0x00RRGGBB, as our surfaces hold it.
+    uint32_t Pixel(int x, int y) const
+    {
+        const uint8_t* p = Row(y) + size_t(x) * k_bytes_per_pixel;
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
 
 private:
     int m_width;
     int m_height;
     size_t m_bytes;
-    uint32_t* m_pixels;
+    uint8_t* m_pixels;
 };
 
 /// Copies the bitmap stretched onto `dest` (in target pixels), computing only

@@ -87,15 +87,15 @@ int DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap)
     info.do_block_smoothing = TRUE;
     info.quantize_colors = FALSE;
     info.buffered_image = FALSE;
-    // Straight into the bitmap's layout: B, G, R, pad in memory is 0x00RRGGBB little-endian.
-    info.out_color_space = JCS_EXT_BGRX;
+    // Straight into the bitmap's layout.
+    info.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&info);
     if (int(info.output_width) != bitmap.Width() || int(info.output_height) != bitmap.Height()) {
         jpeg_destroy_decompress(&info);
         return -1;
     }
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(bitmap.Row(int(info.output_scanline)));
+        JSAMPROW row = bitmap.Row(int(info.output_scanline));
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);

@@ -7,9 +7,12 @@
 
 #include <cairo.h>
 
+#include <memory>
+#include <new>
+
 namespace {
 
-// Far beyond any picture a form holds; the bitmap alone would take 256 MiB.
+// Far beyond any picture a form holds; the bitmap alone would take 192 MiB.
 constexpr int64_t k_max_pixels = int64_t(1) << 26;
 
 [[noreturn]] void ThrowJpegError(int code)
@@ -17,22 +20,33 @@ constexpr int64_t k_max_pixels = int64_t(1) << 26;
     throw Exception("JPEG error #" + std::to_string(code));
 }
 
-// Only where the display has a palette does the copy average source pixels.
-void StretchAveraging(TCanvas& canvas, TBitmap& bitmap, const platform::Rect& dest)
+// Only where the display has a palette does the copy average source pixels,
+// from a 32-bit copy of the picture made for the occasion.
+void StretchAveraging(TCanvas& canvas, const TBitmap& bitmap, const platform::Rect& dest)
 {
-    cairo_surface_t* source = cairo_image_surface_create_for_data(
-        bitmap.Data(), CAIRO_FORMAT_RGB24, bitmap.Width(), bitmap.Height(), bitmap.Stride());
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> source(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap.Width(), bitmap.Height()),
+        cairo_surface_destroy);
+    if (cairo_surface_status(source.get()) != CAIRO_STATUS_SUCCESS)
+        throw std::bad_alloc();
+    uint8_t* data = cairo_image_surface_get_data(source.get());
+    int stride = cairo_image_surface_get_stride(source.get());
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + ptrdiff_t(y) * stride);
+        for (int x = 0; x < bitmap.Width(); ++x)
+            row[x] = bitmap.Pixel(x, y);
+    }
+    cairo_surface_mark_dirty(source.get());
     cairo_t* cr = canvas.Cairo();
     cairo_save(cr);
     cairo_rectangle(cr, dest.x, dest.y, dest.width, dest.height);
     cairo_clip(cr);
     cairo_translate(cr, dest.x, dest.y);
     cairo_scale(cr, double(dest.width) / bitmap.Width(), double(dest.height) / bitmap.Height());
-    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_set_source_surface(cr, source.get(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_paint(cr);
     cairo_restore(cr);
-    cairo_surface_destroy(source);
 }
 
 }

@@ -1,14 +1,16 @@
 #include "toolkit/text.h"
 
+#include "toolkit/font_file.h"
+
 #include <cairo-ft.h>
+#include <fontconfig/fcfreetype.h>
 #include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <new>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -100,7 +102,20 @@ cairo_scaled_font_t* ScaledFont(const FallbackList& list, Face& face)
 {
     if (face.scaled)
         return face.scaled;
+    // The face with the user's rendering settings (hinting, antialiasing) filled in,
+    // drawn from a face of ours: cairo would map the file.
     FcPattern* prepared = FcFontRenderPrepare(nullptr, list.request, face.pattern);
+    if (!prepared)
+        throw std::bad_alloc();
+    FcChar8* file = nullptr;
+    int index = 0;
+    FcPatternGetInteger(prepared, FC_INDEX, 0, &index);
+    if (FcPatternGetString(prepared, FC_FILE, 0, &file) == FcResultMatch) {
+        if (FT_Face opened = OpenFontFile(reinterpret_cast<const char*>(file), index)) {
+            FcPatternDel(prepared, FC_FT_FACE);
+            FcPatternAddFTFace(prepared, FC_FT_FACE, opened);
+        }
+    }
     cairo_font_face_t* font_face = cairo_ft_font_face_create_for_pattern(prepared);
     FcPatternDestroy(prepared);
     cairo_matrix_t size, device;

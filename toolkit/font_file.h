@@ -1,0 +1,12 @@
+#pragma once
+
+// Font files opened for FreeType through reads instead of a mapping. The
+// hinters look at many glyphs scattered over a large face (Korean faces are
+// megabytes of outlines); mapped, every look brings its neighbourhood into the
+// process, read, only the bytes FreeType asks for pass through its own buffers.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+/// The face at `index` in the file, open for the life of the process; null when it cannot be opened.
+FT_Face OpenFontFile(const char* path, int index);
