@@ -1,22 +1,30 @@
 // first_paint PROGRAM [ARGS...]
 //
 // Starts the program on the X server named by $DISPLAY (which should have no
-// other windows) and measures, from the fork, when its first top-level window
-// maps and when that window first shows the picture: a pixel of the deep blue
-// at the bottom of the picture's gradient. The window's pixels are polled with
-// XGetImage, the same method for every program, so each figure is late by at
-// most one poll (a few milliseconds). Once the picture is there the program
-// idles for half a second; its resident memory is read then, and its peak from
-// the kernel when it is killed. Prints: mapped_ms first_paint_ms idle_rss_kib peak_rss_kib
+// other windows and no window manager) and measures, from the fork, when its
+// first top-level window maps and when the screen first shows the picture: a
+// pixel of the deep blue at the bottom of the picture's gradient. Nothing is
+// polled, so measuring takes no processor time from the program while it
+// works: the map is seen as an event on the root window, and the X Damage
+// extension reports every rectangle drawn anywhere on the screen, whose pixels
+// are then read with XGetImage. The same for every program; each figure is
+// late by one event delivery and, for the picture, one XGetImage of what was
+// drawn (about a millisecond). Once the picture is there the program idles for
+// half a second; its resident memory is read then, and its peak from the
+// kernel when it is killed.
+// Prints: mapped_ms first_paint_ms idle_rss_kib peak_rss_kib
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -35,40 +43,26 @@ double Milliseconds(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-Window MappedTopLevel(Display* display)
-{
-    Window root, parent, *children = nullptr, found = 0;
-    unsigned count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
-            && attributes.width > 50)
-            found = children[i];
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
 int IgnoreErrors(Display*, XErrorEvent*)
 {
     return 0;
 }
 
-bool ShowsThePicture(Display* display, Window window)
+bool ShowsThePicture(Display* display, const XRectangle& area)
 {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes))
+    if (area.width == 0 || area.height == 0)
         return false;
     XImage* image = XGetImage(
-        display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
+        display, DefaultRootWindow(display), area.x, area.y, area.width, area.height, AllPlanes, ZPixmap);
     if (!image)
         return false;
     bool found = false;
-    for (int y = 0; y < image->height && !found; y += 2) {
-        for (int x = 0; x < image->width && !found; x += 2) {
-            unsigned long p = XGetPixel(image, x, y);
+    bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+    for (int y = 0; y < image->height && !found; ++y) {
+        const auto* row
+            = reinterpret_cast<const uint32_t*>(image->data + ptrdiff_t(y) * image->bytes_per_line);
+        for (int x = 0; x < image->width && !found; ++x) {
+            unsigned long p = direct ? row[x] : XGetPixel(image, x, y);
             unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
             found = b > 180 && r < 60 && g < 30;
         }
@@ -102,6 +96,15 @@ int main(int argc, char** argv)
         return 2;
     }
     XSetErrorHandler(IgnoreErrors);
+    int damage_event = 0, damage_error = 0;
+    if (!XDamageQueryExtension(display, &damage_event, &damage_error)) {
+        std::fprintf(stderr, "first_paint: the X server has no Damage extension\n");
+        return 2;
+    }
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XDamageCreate(display, DefaultRootWindow(display), XDamageReportRawRectangles);
+    // The new damage object reports the whole screen at once: not the program's drawing.
+    XSync(display, True);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -115,11 +118,25 @@ int main(int argc, char** argv)
     Window window = 0;
     double mapped = -1, painted = -1;
     Clock::time_point deadline = start + std::chrono::seconds(10);
-    while (Clock::now() < deadline && painted < 0) {
-        if (!window && (window = MappedTopLevel(display)))
-            mapped = Milliseconds(Clock::now() - start);
-        if (window && ShowsThePicture(display, window))
-            painted = Milliseconds(Clock::now() - start);
+    while (painted < 0 && Clock::now() < deadline) {
+        if (!XPending(display)) {
+            pollfd connection { ConnectionNumber(display), POLLIN, 0 };
+            poll(&connection, 1, 100);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == MapNotify && !window) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, event.xmap.window, &attributes) && attributes.width > 50) {
+                window = event.xmap.window;
+                mapped = Milliseconds(Clock::now() - start);
+            }
+        } else if (event.type == damage_event + XDamageNotify) {
+            const auto& drawn = reinterpret_cast<const XDamageNotifyEvent&>(event);
+            if (ShowsThePicture(display, drawn.area))
+                painted = Milliseconds(Clock::now() - start);
+        }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     long idle = ResidentKib(pid);

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 using test_support::TStandInForm;
@@ -56,6 +60,45 @@ TEST(FormReader, BindsTheHandlerWhenItsTurnComes)
         "object S: TForm1\n object TrackBar1: TTrackBar\n  Max = 1000\n  OnChange = TrackBar1Change\n"
         "  Min = 10\n end\nend\n");
     EXPECT_EQ(form.handled, 1);
+}
+
+// A stored picture: the class name, the length and the JPEG, in hex digits
+// broken up by white space the way stored descriptions wrap them, and also
+// inside a digit pair.
+TEST(FormReader, ReadsBinaryBlocksWhateverTheWhiteSpaceBetweenDigits)
+{
+    std::ifstream in(ZOOM_PICTURE_PATH, std::ios::binary);
+    std::vector<uint8_t> jpeg { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    std::vector<uint8_t> block { 10, 'T', 'J', 'P', 'E', 'G', 'I', 'm', 'a', 'g', 'e' };
+    for (int shift : { 0, 8, 16, 24 })
+        block.push_back(uint8_t(jpeg.size() >> shift));
+    block.insert(block.end(), jpeg.begin(), jpeg.end());
+    std::string hex;
+    for (size_t i = 0; i < block.size(); ++i) {
+        hex += "0123456789ABCDEF"[block[i] >> 4];
+        if (i % 97 == 5)
+            hex += " \t";
+        hex += "0123456789abcdef"[block[i] & 15];
+        if (i % 32 == 31)
+            hex += "\r\n      ";
+    }
+    test_support::HeadlessApp app;
+    TStandInForm form(&app.Application());
+    Read(form, "object S: TForm1\n object Image1: TImage\n  Picture.Data = {\n" + hex + "}\n end\nend\n");
+    ASSERT_NE(form.Image1->Picture().Graphic(), nullptr);
+    EXPECT_EQ(form.Image1->Picture().Graphic()->Width(), 1890);
+    EXPECT_EQ(form.Image1->Picture().Graphic()->Height(), 1065);
+    // Lines still count inside the block: the error after it names the right one.
+    int line = 5 + int(std::count(hex.begin(), hex.end(), '\n'));
+    try {
+        TStandInForm other(&app.Application());
+        Read(other,
+            "object S: TForm1\n object Image1: TImage\n  Picture.Data = {\n" + hex + "}\n ?\nend\n");
+        ADD_FAILURE() << "read a description with a stray character";
+    } catch (const Exception& error) {
+        EXPECT_NE(error.Message().find("line " + std::to_string(line) + ":"), std::string::npos)
+            << error.Message();
+    }
 }
 
 TEST(FormReader, RejectsMalformedDescriptionsNamingTheLineAndTheWord)

@@ -202,12 +202,23 @@ private:
         token.kind = TokenKind::String;
     }
 
-    // { hex digits, any white space between them }
+    // { hex digits, any white space between them }. A picture is a block of
+    // about a hundred thousand digits, read on the way to the first paint.
     void ReadBinary(Token& token)
     {
         ++m_at;
+        size_t close = m_text.find('}', m_at);
+        token.binary.reserve(((close == std::string_view::npos ? m_text.size() : close) - m_at) / 2);
         int high = -1;
         for (;;) {
+            // Runs of digit pairs, the bulk of a block, without the checks between characters.
+            while (high < 0 && m_at + 1 < m_text.size()) {
+                int first = HexValue(m_text[m_at]), second = HexValue(m_text[m_at + 1]);
+                if (first < 0 || second < 0)
+                    break;
+                token.binary.push_back(uint8_t(first << 4 | second));
+                m_at += 2;
+            }
             SkipSpace();
             if (m_at >= m_text.size())
                 Fail(token.line, "binary data without its closing \"}\"");
