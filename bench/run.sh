@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
-install_missing "${ZOOM_BUILD_PACKAGES[@]}" libbenchmark-dev libpixman-1-dev xvfb feh nsxiv
+install_missing "${ZOOM_BUILD_PACKAGES[@]}" libbenchmark-dev libpixman-1-dev libxdamage-dev xvfb feh nsxiv
 build build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
 
 out=$(mktemp -d)
@@ -60,8 +60,11 @@ median() { # program column
 for program in zoom feh nsxiv; do
     echo "$program $(median $program 2) $(median $program 3) $(median $program 4) $(median $program 5)"
 done >"$out/first_paint"
+# Our warm decode, the floor of the first paint.
+warm=$(awk -F, '$1 == "\"Ours\"" { t = $3; if ($5 == "ns") t /= 1e6; else if ($5 == "us") t /= 1e3; print t }' \
+    "$out/decode_bench.csv")
 echo
-awk '
+awk -v warm="$warm" '
     { mapped[$1] = $2; painted[$1] = $3; idle[$1] = $4; peak[$1] = $5 }
     END {
         print "| program | window mapped | picture shown | idle RSS | peak RSS |"
@@ -70,6 +73,7 @@ awk '
             printf "| %s | %.1f ms | %.1f ms | %.1f MiB | %.1f MiB |\n", p, mapped[p], painted[p], idle[p] / 1024, peak[p] / 1024
         printf "\nfirst paint, zoom / feh: %.2f (target <= 0.5); zoom / nsxiv: %.2f (target <= 0.5)\n",
             painted["zoom"] / painted["feh"], painted["zoom"] / painted["nsxiv"]
+        printf "first paint, zoom / our warm decode (%.1f ms, the floor): %.2f\n", warm, painted["zoom"] / warm
         printf "peak RSS, zoom / nsxiv: %.2f (target <= 1); idle RSS of zoom: %.1f MiB (target <= 16)\n",
             peak["zoom"] / peak["nsxiv"], idle["zoom"] / 1024
     }' "$out/first_paint"

@@ -85,7 +85,9 @@ void Realize(j_common_ptr info)
             info, array->pool, sizeof(JBLOCKROW) * (array->rows ? array->rows : 1)));
     }
     // Fresh mappings are zero-filled, as arrays asked for pre-zeroed must be.
-    arrays.memory = AllocateLarge(arrays.bytes ? arrays.bytes : 1);
+    // The first scan writes every block, so the last huge page is filled too.
+    arrays.bytes = RoundUpToHugePages(arrays.bytes ? arrays.bytes : 1);
+    arrays.memory = AllocateLarge(arrays.bytes);
     if (!arrays.memory)
         Fail(info, JERR_OUT_OF_MEMORY);
     arrays.rows = static_cast<JpegCoefficientRow*>((*info->mem->alloc_large)(
@@ -133,7 +135,7 @@ JBLOCKARRAY Access(
 void Release(j_common_ptr info)
 {
     JpegCoefficientArrays& arrays = ArraysOf(info);
-    FreeLarge(arrays.memory, arrays.bytes ? arrays.bytes : 1);
+    FreeLarge(arrays.memory, arrays.bytes);
     arrays.first = nullptr;
     arrays.memory = nullptr;
     arrays.bytes = arrays.bytes_finished = arrays.bytes_given_back = 0;
