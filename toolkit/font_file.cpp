@@ -1,5 +1,7 @@
 #include "toolkit/font_file.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <string>
@@ -8,20 +10,54 @@
 
 namespace {
 
+// FreeType reads many fields two or four bytes at a time; one cached block
+// turns those into a few reads of the file instead of hundreds.
+struct FontStream {
+    static constexpr unsigned long k_block = 16384;
+
+    FT_StreamRec stream {};
+    int file;
+    unsigned long block_start { 0 };
+    unsigned long block_size { 0 };
+    unsigned char block[k_block];
+};
+
+FontStream& StreamOf(FT_Stream stream)
+{
+    return *static_cast<FontStream*>(stream->descriptor.pointer);
+}
+
+unsigned long Read(int file, unsigned long offset, unsigned char* buffer, unsigned long count)
+{
+    ssize_t read = pread(file, buffer, count, off_t(offset));
+    return read > 0 ? static_cast<unsigned long>(read) : 0;
+}
+
 // A count of 0 only asks whether the offset can be reached: 0 means it can.
 unsigned long ReadAt(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count)
 {
     if (count == 0)
         return offset <= stream->size ? 0 : 1;
-    ssize_t read = pread(int(stream->descriptor.value), buffer, count, off_t(offset));
-    return read > 0 ? static_cast<unsigned long>(read) : 0;
+    FontStream& font = StreamOf(stream);
+    if (count > FontStream::k_block / 2)
+        return Read(font.file, offset, buffer, count);
+    if (offset < font.block_start || offset + count > font.block_start + font.block_size) {
+        font.block_start = offset & ~4095ul;
+        font.block_size = Read(font.file, font.block_start, font.block, FontStream::k_block);
+    }
+    if (offset < font.block_start || offset >= font.block_start + font.block_size)
+        return 0;
+    unsigned long available = std::min(count, font.block_start + font.block_size - offset);
+    std::memcpy(buffer, font.block + (offset - font.block_start), available);
+    return available;
 }
 
 // FreeType closes a stream it did not allocate and then never touches it again.
 void Close(FT_Stream stream)
 {
-    close(int(stream->descriptor.value));
-    delete stream;
+    FontStream* font = &StreamOf(stream);
+    close(font->file);
+    delete font;
 }
 
 FT_Library Library()
@@ -50,14 +86,15 @@ FT_Face OpenFontFile(const char* path, int index)
             close(file);
         return nullptr;
     }
-    auto* stream = new FT_StreamRec {};
-    stream->descriptor.value = file;
-    stream->size = static_cast<unsigned long>(status.st_size);
-    stream->read = ReadAt;
-    stream->close = Close;
+    auto* font = new FontStream;
+    font->file = file;
+    font->stream.descriptor.pointer = font;
+    font->stream.size = static_cast<unsigned long>(status.st_size);
+    font->stream.read = ReadAt;
+    font->stream.close = Close;
     FT_Open_Args args {};
     args.flags = FT_OPEN_STREAM;
-    args.stream = stream;
+    args.stream = &font->stream;
     FT_Face face = nullptr;
     if (FT_Open_Face(Library(), &args, index, &face) != 0)
         face = nullptr; // the stream is closed by now
