@@ -10,15 +10,17 @@ build build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
 out=$(mktemp -d)
 xvfb=""
 trap 'rm -rf "$out"; [ -n "$xvfb" ] && kill "$xvfb"' EXIT
+# Medians of 7 repetitions: a busy moment of the machine moves a mean far more.
 for bench in decode_bench stretch_bench slider_step_bench; do
-    build-release/bench/$bench --benchmark_min_time=0.5 --benchmark_out="$out/$bench.csv" \
+    build-release/bench/$bench --benchmark_min_time=0.2 --benchmark_repetitions=7 \
+        --benchmark_report_aggregates_only=true --benchmark_out="$out/$bench.csv" \
         --benchmark_out_format=csv >/dev/null 2>&1
 done
 
 # name,iterations,real_time,cpu_time,time_unit,...: real time in microseconds.
 cat "$out"/*.csv | awk -F, '
-    /^"/ {
-        name = $1; gsub(/"/, "", name)
+    /^"/ && /_median"/ {
+        name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
         t = $3; unit = $5
         if (unit == "ns") t /= 1000; else if (unit == "ms") t *= 1000
         time[name] = t
@@ -37,8 +39,8 @@ cat "$out"/*.csv | awk -F, '
             row(label, "Ours/" s, "MemcpyOfTheDestination/" s, "memcpy of the destination", i == 1 ? "<= 1.8" : "")
             row(label, "Ours/" s, "Pixman/" s, "pixman nearest scaling", i == 1 ? "< 1" : "")
         }
-        row("slider step at 1000, key to pixels (median)", "KeyToPresentedPixels/repeats:5_median",
-            "MemcpyOfTheFrame/repeats:5_median", "memcpy of the 1920 x 1080 frame", "< 2 ms")
+        row("slider step at 1000, key to pixels", "KeyToPresentedPixels", "MemcpyOfTheFrame",
+            "memcpy of the 1920 x 1080 frame", "< 2 ms")
     }'
 
 # First paint and memory, side by side with two lean viewers on the same picture,
@@ -61,7 +63,7 @@ for program in zoom feh nsxiv; do
     echo "$program $(median $program 2) $(median $program 3) $(median $program 4) $(median $program 5)"
 done >"$out/first_paint"
 # Our warm decode, the floor of the first paint.
-warm=$(awk -F, '$1 == "\"Ours\"" { t = $3; if ($5 == "ns") t /= 1e6; else if ($5 == "us") t /= 1e3; print t }' \
+warm=$(awk -F, '$1 == "\"Ours_median\"" { t = $3; if ($5 == "ns") t /= 1e6; else if ($5 == "us") t /= 1e3; print t }' \
     "$out/decode_bench.csv")
 echo
 awk -v warm="$warm" '

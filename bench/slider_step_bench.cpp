@@ -35,7 +35,7 @@ void KeyToPresentedPixels(benchmark::State& state)
     if (Form1->Image1->Width() < 999)
         state.SkipWithError("the steps did not reach the box");
 }
-BENCHMARK(KeyToPresentedPixels)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(KeyToPresentedPixels)->Unit(benchmark::kMillisecond);
 
 void MemcpyOfTheFrame(benchmark::State& state)
 {
@@ -45,6 +45,6 @@ void MemcpyOfTheFrame(benchmark::State& state)
         benchmark::DoNotOptimize(target.data());
     }
 }
-BENCHMARK(MemcpyOfTheFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(MemcpyOfTheFrame)->Unit(benchmark::kMillisecond);
 
 }

@@ -22,25 +22,56 @@ TBitmap::~TBitmap()
     FreeLarge(m_pixels, m_bytes);
 }
 
+namespace {
+
+// floor((2d + 1) * source / (2 * dest)) for d = first, first + 1, ...: the
+// source index under the centre of each target index, stepped without division.
+class NearestSteps {
+public:
+    NearestSteps(int64_t source, int64_t dest, int64_t first)
+        : m_divisor(2 * dest)
+        , m_whole(2 * source / m_divisor)
+        , m_part(2 * source % m_divisor)
+        , m_index((2 * first + 1) * source / m_divisor)
+        , m_remainder((2 * first + 1) * source % m_divisor)
+    {
+    }
+
+    int64_t Index() const { return m_index; }
+    void Next()
+    {
+        m_index += m_whole;
+        m_remainder += m_part;
+        if (m_remainder >= m_divisor) {
+            ++m_index;
+            m_remainder -= m_divisor;
+        }
+    }
+
+private:
+    int64_t m_divisor, m_whole, m_part, m_index, m_remainder;
+};
+
+}
+
 void StretchNearest(const TBitmap& source, const platform::PixelBuffer& target, const platform::Rect& dest,
     const platform::Rect& clip)
 {
     platform::Rect area = dest.Intersected(clip).Intersected({ 0, 0, target.width, target.height });
     if (area.IsEmpty() || source.Width() <= 0 || source.Height() <= 0)
         return;
-    // The source column under the centre of each target column, floor((d + 0.5) * sw / dw), as a byte offset.
+    // The source column under each target column, as a byte offset into a row.
     std::vector<uint32_t> columns(size_t(area.width));
-    int64_t sw = source.Width(), dw = dest.width;
-    for (int i = 0; i < area.width; ++i) {
-        int64_t d = area.x + i - dest.x;
-        columns[size_t(i)] = uint32_t((2 * d + 1) * sw / (2 * dw) * TBitmap::k_bytes_per_pixel);
+    NearestSteps column_steps(source.Width(), dest.width, area.x - dest.x);
+    for (uint32_t& column : columns) {
+        column = uint32_t(column_steps.Index() * TBitmap::k_bytes_per_pixel);
+        column_steps.Next();
     }
-    int64_t sh = source.Height(), dh = dest.height;
+    NearestSteps rows(source.Height(), dest.height, area.y - dest.y);
     int previous_row = -1;
     uint32_t* previous = nullptr;
-    for (int y = area.y; y < area.Bottom(); ++y) {
-        int64_t d = y - dest.y;
-        int row = int((2 * d + 1) * sh / (2 * dh));
+    for (int y = area.y; y < area.Bottom(); ++y, rows.Next()) {
+        int row = int(rows.Index());
         auto* out = reinterpret_cast<uint32_t*>(target.data + ptrdiff_t(y) * target.stride) + area.x;
         if (row == previous_row) {
             std::memcpy(out, previous, size_t(area.width) * 4);
