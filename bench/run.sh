@@ -10,10 +10,12 @@ build build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
 out=$(mktemp -d)
 xvfb=""
 trap 'rm -rf "$out"; [ -n "$xvfb" ] && kill "$xvfb"' EXIT
-# Medians of 7 repetitions: a busy moment of the machine moves a mean far more.
+# Medians of 9 repetitions, run in random order so that a busy moment of the
+# machine falls on ours and on what it is compared with alike.
 for bench in decode_bench stretch_bench slider_step_bench; do
-    build-release/bench/$bench --benchmark_min_time=0.2 --benchmark_repetitions=7 \
-        --benchmark_report_aggregates_only=true --benchmark_out="$out/$bench.csv" \
+    build-release/bench/$bench --benchmark_min_time=0.1 --benchmark_repetitions=9 \
+        --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+        --benchmark_out="$out/$bench.csv" \
         --benchmark_out_format=csv >/dev/null 2>&1
 done
 
