@@ -1,22 +1,23 @@
 // first_paint PROGRAM [ARGS...]
 //
 // Starts the program on the X server named by $DISPLAY (which should have no
-// other windows and no window manager) and measures, from the fork, when its
-// first top-level window maps and when the screen first shows the picture: a
-// pixel of the deep blue at the bottom of the picture's gradient. Nothing is
-// polled, so measuring takes no processor time from the program while it
-// works: the map is seen as an event on the root window, and the X Damage
-// extension reports every rectangle drawn anywhere on the screen, whose pixels
-// are then read with XGetImage. The same for every program; each figure is
-// late by one event delivery and, for the picture, one XGetImage of what was
-// drawn (about a millisecond). Once the picture is there the program idles for
-// half a second; its resident memory is read then, and its peak from the
-// kernel when it is killed.
+// other windows, no window manager and no compositor) and measures, from the
+// fork, when its first top-level window maps and when the screen first shows
+// the picture: a pixel of the deep blue at the bottom of the picture's
+// gradient. Nothing is polled: the map is an event on the root window, and the
+// X Damage extension reports when something was drawn; then the bounding box
+// of all drawn since the last look is read with one XGetImage. That read is
+// all the measuring asks of the server, the same for every program; each
+// figure is late by one event delivery and, for the picture, one read (about
+// a millisecond). Once the picture is there the program idles for half a
+// second; its resident memory is read then, and its peak from the kernel when
+// it is killed.
 // Prints: mapped_ms first_paint_ms idle_rss_kib peak_rss_kib
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <chrono>
 #include <csignal>
@@ -96,14 +97,18 @@ int main(int argc, char** argv)
         return 2;
     }
     XSetErrorHandler(IgnoreErrors);
-    int damage_event = 0, damage_error = 0;
-    if (!XDamageQueryExtension(display, &damage_event, &damage_error)) {
-        std::fprintf(stderr, "first_paint: the X server has no Damage extension\n");
+    int damage_event = 0, damage_error = 0, fixes_event = 0, fixes_error = 0, major = 5, minor = 0;
+    if (!XDamageQueryExtension(display, &damage_event, &damage_error)
+        || !XFixesQueryExtension(display, &fixes_event, &fixes_error)
+        || !XFixesQueryVersion(display, &major, &minor)) {
+        std::fprintf(stderr, "first_paint: the X server has no Damage or XFixes extension\n");
         return 2;
     }
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    XDamageCreate(display, DefaultRootWindow(display), XDamageReportRawRectangles);
-    // The new damage object reports the whole screen at once: not the program's drawing.
+    Damage damage = XDamageCreate(display, DefaultRootWindow(display), XDamageReportNonEmpty);
+    XserverRegion drawn = XFixesCreateRegion(display, nullptr, 0);
+    // A new damage object holds the whole screen at once: not the program's drawing.
+    XDamageSubtract(display, damage, None, None);
     XSync(display, True);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -115,7 +120,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "first_paint: cannot start %s\n", argv[1]);
         return 2;
     }
-    Window window = 0;
+    bool mapped_yet = false;
     double mapped = -1, painted = -1;
     Clock::time_point deadline = start + std::chrono::seconds(10);
     while (painted < 0 && Clock::now() < deadline) {
@@ -126,15 +131,20 @@ int main(int argc, char** argv)
         }
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == MapNotify && !window) {
+        if (event.type == MapNotify && !mapped_yet) {
             XWindowAttributes attributes;
             if (XGetWindowAttributes(display, event.xmap.window, &attributes) && attributes.width > 50) {
-                window = event.xmap.window;
+                mapped_yet = true;
                 mapped = Milliseconds(Clock::now() - start);
             }
         } else if (event.type == damage_event + XDamageNotify) {
-            const auto& drawn = reinterpret_cast<const XDamageNotifyEvent&>(event);
-            if (ShowsThePicture(display, drawn.area))
+            // Takes all drawn so far; the next drawing reports again.
+            XDamageSubtract(display, damage, None, drawn);
+            XRectangle bounds {};
+            int count = 0;
+            if (XRectangle* parts = XFixesFetchRegionAndBounds(display, drawn, &count, &bounds))
+                XFree(parts);
+            if (ShowsThePicture(display, bounds))
                 painted = Milliseconds(Clock::now() - start);
         }
     }

@@ -92,8 +92,7 @@ TEST(FormReader, ReadsBinaryBlocksWhateverTheWhiteSpaceBetweenDigits)
     int line = 5 + int(std::count(hex.begin(), hex.end(), '\n'));
     try {
         TStandInForm other(&app.Application());
-        Read(other,
-            "object S: TForm1\n object Image1: TImage\n  Picture.Data = {\n" + hex + "}\n ?\nend\n");
+        Read(other, "object S: TForm1\n object Image1: TImage\n  Picture.Data = {\n" + hex + "}\n ?\nend\n");
         ADD_FAILURE() << "read a description with a stray character";
     } catch (const Exception& error) {
         EXPECT_NE(error.Message().find("line " + std::to_string(line) + ":"), std::string::npos)

@@ -77,8 +77,9 @@ struct Reference {
 };
 
 // A progressive picture of busy colour with the given luma sampling, so every
-// scan and every component carries coefficients.
-std::vector<uint8_t> EncodeProgressive(int width, int height, int h_samp, int v_samp)
+// scan and every component carries coefficients. Left coarse, its AC
+// coefficients lack their last bit, which makes the decoder smooth blocks.
+std::vector<uint8_t> EncodeProgressive(int width, int height, int h_samp, int v_samp, bool coarse = false)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -96,6 +97,13 @@ std::vector<uint8_t> EncodeProgressive(int width, int height, int h_samp, int v_
     info.comp_info[0].h_samp_factor = h_samp;
     info.comp_info[0].v_samp_factor = v_samp;
     jpeg_simple_progression(&info);
+    jpeg_scan_info coarse_scans[4] = { { 3, { 0, 1, 2, 0 }, 0, 0, 0, 0 } };
+    for (int c = 0; c < 3; ++c)
+        coarse_scans[c + 1] = { 1, { c, 0, 0, 0 }, 1, 63, 0, 1 };
+    if (coarse) {
+        info.scan_info = coarse_scans;
+        info.num_scans = 4;
+    }
     jpeg_start_compress(&info, TRUE);
     std::vector<uint8_t> row(size_t(width) * 3);
     while (info.next_scanline < info.image_height) {
@@ -122,12 +130,14 @@ TEST(JpegDecoder, DecodesProgressivePicturesOfEverySamplingExactly)
 {
     struct Case {
         int width, height, h_samp, v_samp;
+        bool coarse;
     };
-    for (Case c : { Case { 1890, 1065, 1, 1 }, Case { 1500, 1300, 2, 2 }, Case { 1201, 977, 2, 1 },
-             Case { 700, 2300, 1, 2 } }) {
-        SCOPED_TRACE(
-            testing::Message() << c.width << " x " << c.height << ", " << c.h_samp << "x" << c.v_samp);
-        std::vector<uint8_t> jpeg = EncodeProgressive(c.width, c.height, c.h_samp, c.v_samp);
+    for (Case c : { Case { 1890, 1065, 1, 1, false }, Case { 1500, 1300, 2, 2, false },
+             Case { 1201, 977, 2, 1, false }, Case { 700, 2300, 1, 2, false },
+             Case { 1890, 1065, 1, 1, true }, Case { 1500, 1300, 2, 2, true } }) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.h_samp << "x" << c.v_samp
+                                        << (c.coarse ? ", coarse" : ""));
+        std::vector<uint8_t> jpeg = EncodeProgressive(c.width, c.height, c.h_samp, c.v_samp, c.coarse);
         Reference reference(jpeg);
         TBitmap bitmap(c.width, c.height);
         ASSERT_EQ(DecodeJpeg(jpeg.data(), jpeg.size(), bitmap), 0);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -17,7 +18,7 @@ TFont FontOf(int pixels)
 }
 
 // Widths as a full shaping engine lays these lines out with DejaVu Sans and
-// NanumGothic: Hangul from the Korean face, the space between Hangul words in
+// NanumGothic, the faces the build installs: Hangul from the Korean face, the space between Hangul words in
 // it too, the full stop back in the Latin face, pairs kerned, every advance
 // rounded to a whole pixel.
 TEST(Text, MeasuresLinesGlyphByGlyphFromTheFallbackFaces)
@@ -53,7 +54,14 @@ TEST(Text, ReadsBrokenUtf8AsReplacementCharactersAndSkipsControls)
         TextExtent(font,
             "a\xEF\xBF\xBD"
             "b"));
-    EXPECT_EQ(TextExtent(font, "\xE3\x80"), TextExtent(font, "\xEF\xBF\xBD\xEF\xBF\xBD"));
+    // Cut short, overlong, a surrogate, beyond U+10FFFF: each byte one replacement character.
+    const char* broken[] = { "\xE3\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80" };
+    for (const char* text : broken) {
+        std::string replacements;
+        for (size_t i = 0; text[i]; ++i)
+            replacements += "\xEF\xBF\xBD";
+        EXPECT_EQ(TextExtent(font, text), TextExtent(font, replacements)) << testing::PrintToString(text);
+    }
     EXPECT_EQ(TextExtent(font, "a\tb\n"), TextExtent(font, "ab"));
 }
 
@@ -94,20 +102,22 @@ TEST(Text, DrawsInsideItsMeasuredBoxWithRealHangulGlyphs)
 }
 
 // Faces are read through a stream of ours; whatever the file, the answer is a
-// working face or null, never a crash.
+// working face or null, never a crash. The face here is one no text uses: a
+// face the text code uses has its size set by cairo.
 TEST(FontFile, OpensFacesThroughReadsAndRefusesWhatIsNoFace)
 {
-    FT_Face face = OpenFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0);
+    const char* serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    FT_Face face = OpenFontFile(serif, 0);
     ASSERT_NE(face, nullptr);
-    EXPECT_STREQ(face->family_name, "DejaVu Sans");
+    EXPECT_STREQ(face->family_name, "DejaVu Serif");
     EXPECT_EQ(FT_Set_Pixel_Sizes(face, 0, 11), 0);
     EXPECT_EQ(FT_Load_Char(face, 'A', FT_LOAD_RENDER), 0);
     EXPECT_GT(face->glyph->bitmap.width, 0u);
-    EXPECT_EQ(OpenFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0), face) << "opened once";
+    EXPECT_EQ(OpenFontFile(serif, 0), face) << "opened once";
 
     EXPECT_EQ(OpenFontFile("/nonexistent/face.ttf", 0), nullptr);
     EXPECT_EQ(OpenFontFile(ZOOM_PICTURE_PATH, 0), nullptr);
-    EXPECT_EQ(OpenFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 7), nullptr);
+    EXPECT_EQ(OpenFontFile(serif, 7), nullptr);
 }
 
 }

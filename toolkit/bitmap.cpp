@@ -2,6 +2,7 @@
 
 #include "toolkit/huge_pages.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -81,6 +82,7 @@ void StretchNearest(const TBitmap& source, const platform::PixelBuffer& target, 
         const uint32_t* column = columns.data();
         for (int i = 0; i < area.width; ++i) {
             // B, G, R and the next pixel's B, little-endian: the last byte is masked off.
+            static_assert(std::endian::native == std::endian::little);
             uint32_t pixel;
             std::memcpy(&pixel, in + column[i], 4);
             out[i] = pixel & 0xFFFFFF;

@@ -1,6 +1,7 @@
 #include "toolkit/font_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -27,10 +28,19 @@ FontStream& StreamOf(FT_Stream stream)
     return *static_cast<FontStream*>(stream->descriptor.pointer);
 }
 
+// As many bytes as there are, up to `count`: 0 only at the end of the file or on an error.
 unsigned long Read(int file, unsigned long offset, unsigned char* buffer, unsigned long count)
 {
-    ssize_t read = pread(file, buffer, count, off_t(offset));
-    return read > 0 ? static_cast<unsigned long>(read) : 0;
+    unsigned long done = 0;
+    while (done < count) {
+        ssize_t read = pread(file, buffer + done, count - done, off_t(offset + done));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            break;
+        done += static_cast<unsigned long>(read);
+    }
+    return done;
 }
 
 // A count of 0 only asks whether the offset can be reached: 0 means it can.
@@ -97,7 +107,7 @@ FT_Face OpenFontFile(const char* path, int index)
     args.stream = &font->stream;
     FT_Face face = nullptr;
     if (FT_Open_Face(Library(), &args, index, &face) != 0)
-        face = nullptr; // the stream is closed by now
+        return nullptr; // the stream is closed by now
     (*faces)[key] = face;
     return face;
 }

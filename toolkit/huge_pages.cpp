@@ -2,11 +2,19 @@
 
 #include <cstdint>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
-// Transparent huge pages are 2 MiB with 4 KiB base pages, on x86-64 and arm64 alike.
+// The huge page of x86-64, and of arm64 with 4 KiB base pages; on a kernel with
+// other pages the advice is only ignored.
 constexpr uintptr_t k_huge_page = uintptr_t(2) << 20;
+
+size_t PageSize() noexcept
+{
+    static const size_t size = size_t(sysconf(_SC_PAGESIZE));
+    return size;
+}
 
 }
 
@@ -22,7 +30,7 @@ void* AllocateLarge(size_t bytes) noexcept
         return nullptr;
     char* raw = static_cast<char*>(mapped);
     char* start = AlignDownToHugePage(raw + k_huge_page - 1);
-    char* end = start + ((bytes + 4095) & ~size_t(4095));
+    char* end = start + ((bytes + PageSize() - 1) & ~(PageSize() - 1));
     if (start > raw)
         munmap(raw, size_t(start - raw));
     if (raw + bytes + k_huge_page > end)

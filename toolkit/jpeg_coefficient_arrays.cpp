@@ -78,6 +78,10 @@ void Realize(j_common_ptr info)
     arrays.realize_virt_arrays(info);
     if (arrays.memory || !arrays.first)
         return;
+    // Only a decompressor with a single output pass reads the rows just once.
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    arrays.give_back = info->is_decompressor && !decompress->buffered_image
+        && !(decompress->quantize_colors && decompress->two_pass_quantize);
     for (JpegCoefficientArray* array = arrays.first; array; array = array->next) {
         arrays.bytes += RowBytes(*array) * array->rows;
         arrays.row_count += array->rows;
@@ -85,7 +89,8 @@ void Realize(j_common_ptr info)
             info, array->pool, sizeof(JBLOCKROW) * (array->rows ? array->rows : 1)));
     }
     // Fresh mappings are zero-filled, as arrays asked for pre-zeroed must be.
-    // The first scan writes every block, so the last huge page is filled too.
+    // The arrays are written all over before they are read: whole huge pages
+    // fault the last part in one piece too.
     arrays.bytes = RoundUpToHugePages(arrays.bytes ? arrays.bytes : 1);
     arrays.memory = AllocateLarge(arrays.bytes);
     if (!arrays.memory)
@@ -124,10 +129,15 @@ JBLOCKARRAY Access(
     if (!ArraysOf(info).memory || start_row > array->rows || rows > array->rows - start_row)
         Fail(info, JERR_BAD_VIRTUAL_ACCESS);
     // Reading is the output pass, which goes down the picture once and never
-    // comes back above the rows it asks for.
-    if (!writable && start_row > array->rows_done) {
-        array->rows_done = start_row;
-        GiveBackFinishedRows(ArraysOf(info));
+    // comes back above the rows it asks for; if it ever did, it would find the
+    // rows above given back, and that is an error, never zeros drawn.
+    if (!writable && ArraysOf(info).give_back) {
+        if (start_row < array->rows_done)
+            Fail(info, JERR_BAD_VIRTUAL_ACCESS);
+        if (start_row > array->rows_done) {
+            array->rows_done = start_row;
+            GiveBackFinishedRows(ArraysOf(info));
+        }
     }
     return array->row_pointers + start_row;
 }
@@ -141,6 +151,7 @@ void Release(j_common_ptr info)
     arrays.bytes = arrays.bytes_finished = arrays.bytes_given_back = 0;
     arrays.rows = nullptr;
     arrays.row_count = arrays.rows_finished = 0;
+    arrays.give_back = false;
 }
 
 void FreePool(j_common_ptr info, int pool)

@@ -26,10 +26,12 @@ struct JpegCoefficientArrays {
     size_t rows_finished { 0 };
     size_t bytes_finished { 0 };
     size_t bytes_given_back { 0 };
+    bool give_back { false };
     void (*free_pool)(j_common_ptr, int) { nullptr };
     void (*self_destruct)(j_common_ptr) { nullptr };
     void (*realize_virt_arrays)(j_common_ptr) { nullptr };
 };
 
-/// Takes over the decompressor's block arrays; call right after jpeg_create_decompress.
+/// Takes over the decompressor's block arrays, and its client_data to find
+/// `arrays` again; call right after jpeg_create_decompress.
 void KeepCoefficientsInHugePages(jpeg_decompress_struct& info, JpegCoefficientArrays& arrays);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <new>
 #include <string>
@@ -37,11 +38,14 @@ void WaitForSetUp()
         g_set_up->join();
 }
 
-// One face of a fallback list; its scaled font is made when a character first needs it.
+// One face of a fallback list; its scaled font is made when a character first
+// needs it. A face cairo cannot open (a file gone since fontconfig's cache was
+// made, a damaged one) drops out of the list.
 struct Face {
     FcPattern* pattern;
     FcCharSet* charset;
     cairo_scaled_font_t* scaled { nullptr };
+    bool broken { false };
 };
 
 // The installed faces that draw a font, best first: a character is drawn by the
@@ -98,9 +102,10 @@ FallbackList& FallbacksFor(const TFont& font)
     return list;
 }
 
+// Null when the face cannot be drawn.
 cairo_scaled_font_t* ScaledFont(const FallbackList& list, Face& face)
 {
-    if (face.scaled)
+    if (face.scaled || face.broken)
         return face.scaled;
     // The face with the user's rendering settings (hinting, antialiasing) filled in,
     // drawn from a face of ours: cairo would map the file.
@@ -126,6 +131,12 @@ cairo_scaled_font_t* ScaledFont(const FallbackList& list, Face& face)
     face.scaled = cairo_scaled_font_create(font_face, &size, &device, options);
     cairo_font_options_destroy(options);
     cairo_font_face_destroy(font_face);
+    if (cairo_scaled_font_status(face.scaled) != CAIRO_STATUS_SUCCESS) {
+        // Drawn, it would put the whole canvas into its error state.
+        cairo_scaled_font_destroy(face.scaled);
+        face.scaled = nullptr;
+        face.broken = true;
+    }
     return face.scaled;
 }
 
@@ -168,6 +179,12 @@ char32_t NextCharacter(std::string_view text, size_t& at)
         }
         c = (c << 6) | (byte(at + size_t(i)) & 0x3F);
     }
+    // Overlong forms, surrogates and values beyond Unicode are no characters either.
+    constexpr char32_t k_smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
+    if (c < k_smallest[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+        at += 1;
+        return U'\uFFFD';
+    }
     at += size_t(length);
     return c;
 }
@@ -178,17 +195,30 @@ bool IsSpace(char32_t c)
         || c == 0x3000;
 }
 
+constexpr size_t k_no_face = SIZE_MAX;
+
+// The best face that can be drawn: its metrics are the font's. k_no_face when none can.
+size_t PrimaryFace(FallbackList& list)
+{
+    for (size_t i = 0; i < list.faces.size(); ++i) {
+        if (ScaledFont(list, list.faces[i]))
+            return i;
+    }
+    return k_no_face;
+}
+
 // The face that draws the character. A space stays in the face before it, so a
-// run of Hangul words is not broken up by the Latin face's spaces.
-size_t FaceIndexFor(const FallbackList& list, char32_t c, size_t previous)
+// run of Hangul words is not broken up by the Latin face's spaces. A character
+// no face has is drawn by the primary face, as its missing-glyph box.
+size_t FaceIndexFor(FallbackList& list, char32_t c, size_t previous, size_t primary)
 {
     if (IsSpace(c) && previous < list.faces.size() && FcCharSetHasChar(list.faces[previous].charset, c))
         return previous;
     for (size_t i = 0; i < list.faces.size(); ++i) {
-        if (FcCharSetHasChar(list.faces[i].charset, c))
+        if (FcCharSetHasChar(list.faces[i].charset, c) && ScaledFont(list, list.faces[i]))
             return i;
     }
-    return 0; // the best face draws its missing-glyph box
+    return primary;
 }
 
 struct GlyphRun {
@@ -205,18 +235,21 @@ struct Line {
 Line SetLine(FallbackList& list, std::string_view utf8)
 {
     Line line;
-    if (list.faces.empty())
+    size_t primary = PrimaryFace(list);
+    if (primary == k_no_face)
         return line;
-    line.ascent = Extents(ScaledFont(list, list.faces[0])).ascent;
+    line.ascent = Extents(list.faces[primary].scaled).ascent;
     size_t previous = list.faces.size();
     // The last glyph's advance waits to be rounded until kerning with the next glyph is known.
+    // Kerning pairs come from a face's kern table (FreeType reads no GPOS); the faces we
+    // install have one.
     double pending = 0;
     for (size_t at = 0; at < utf8.size();) {
         char32_t c = NextCharacter(utf8, at);
         if (c < 0x20 || c == 0x7F)
             continue;
-        size_t index = FaceIndexFor(list, c, previous);
-        cairo_scaled_font_t* font = ScaledFont(list, list.faces[index]);
+        size_t index = FaceIndexFor(list, c, previous, primary);
+        cairo_scaled_font_t* font = list.faces[index].scaled;
         bool same_run = index == previous;
         if (!same_run) {
             line.runs.push_back({ font, {} });
@@ -281,10 +314,12 @@ void StartTextSetUp()
 int TextHeight(const TFont& font)
 {
     FallbackList& list = FallbacksFor(font);
-    if (list.faces.empty())
+    size_t primary = PrimaryFace(list);
+    if (primary == k_no_face)
         return int(list.pixels);
-    cairo_font_extents_t extents = Extents(ScaledFont(list, list.faces[0]));
-    return int(std::lround(extents.ascent + extents.descent));
+    cairo_font_extents_t extents = Extents(list.faces[primary].scaled);
+    // Never 0: the form scales its layout by this height.
+    return std::max(int(std::lround(extents.ascent + extents.descent)), 1);
 }
 
 platform::Size TextExtent(const TFont& font, std::string_view utf8)

@@ -12,9 +12,12 @@
 typedef struct _cairo cairo_t;
 
 /// Starts loading the font configuration in the background; the first
-/// measurement waits for it. Optional: text works without it, only later.
+/// measurement waits for it. Optional: text works without it, only later. A
+/// program that ends before it measures anything leaves the thread unjoined,
+/// which is harmless: fontconfig then only dies with the process.
 void StartTextSetUp();
-/// The line height of "0" in the font: rounded ascent plus descent.
+/// The height of a line of the font, which is also that of "0": ascent plus
+/// descent of its best face, rounded, and at least 1.
 int TextHeight(const TFont& font);
 /// The extent of one line of text.
 platform::Size TextExtent(const TFont& font, std::string_view utf8);
