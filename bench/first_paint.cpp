@@ -7,9 +7,10 @@
 // gradient. Nothing is polled: the map is an event on the root window, and the
 // X Damage extension reports when something was drawn; then the bounding box
 // of all drawn since the last look is read with one XGetImage. That read is
-// all the measuring asks of the server, the same for every program; each
-// figure is late by one event delivery and, for the picture, one read (about
-// a millisecond). Once the picture is there the program idles for half a
+// all the measuring asks of the server, the same for every program. Each
+// figure is late by one event delivery and, for the picture, one round trip
+// (a fraction of a millisecond); the time of a drawing is taken before its
+// pixels are read. Once the picture is there the program idles for half a
 // second; its resident memory is read then, and its peak from the kernel when
 // it is killed.
 // Prints: mapped_ms first_paint_ms idle_rss_kib peak_rss_kib
@@ -144,8 +145,12 @@ int main(int argc, char** argv)
             int count = 0;
             if (XRectangle* parts = XFixesFetchRegionAndBounds(display, drawn, &count, &bounds))
                 XFree(parts);
+            // By the reply the server has drawn all it was asked before: reading back
+            // what it drew and looking through it takes longer the larger the window,
+            // so the time is taken here.
+            Clock::time_point drawn_by = Clock::now();
             if (ShowsThePicture(display, bounds))
-                painted = Milliseconds(Clock::now() - start);
+                painted = Milliseconds(drawn_by - start);
         }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

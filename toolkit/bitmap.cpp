@@ -10,8 +10,8 @@
 TBitmap::TBitmap(int width, int height)
     : m_width(width)
     , m_height(height)
-    // One byte more: the copy reads every pixel as four bytes.
-    , m_bytes(size_t(width) * size_t(height) * k_bytes_per_pixel + 1)
+    // One byte more: the copy reads every pixel as four bytes. The decode writes it all over.
+    , m_bytes(LargeBufferSize(size_t(width) * size_t(height) * k_bytes_per_pixel + 1))
     , m_pixels(static_cast<uint8_t*>(AllocateLarge(m_bytes)))
 {
     if (!m_pixels)

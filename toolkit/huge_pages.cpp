@@ -57,9 +57,10 @@ char* AlignDownToHugePage(char* address) noexcept
     return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(address) & ~(k_huge_page - 1));
 }
 
-size_t RoundUpToHugePages(size_t bytes) noexcept
+size_t LargeBufferSize(size_t bytes) noexcept
 {
     if (bytes > SIZE_MAX - k_huge_page)
         return bytes;
-    return (bytes + k_huge_page - 1) & ~size_t(k_huge_page - 1);
+    size_t whole = (bytes + k_huge_page - 1) & ~size_t(k_huge_page - 1);
+    return whole - bytes <= bytes / 8 ? whole : bytes;
 }

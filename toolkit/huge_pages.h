@@ -14,6 +14,7 @@ void FreeLarge(void* memory, size_t bytes) noexcept;
 void DiscardLarge(void* start, size_t bytes) noexcept;
 /// The start of the huge page the address lies in.
 char* AlignDownToHugePage(char* address) noexcept;
-/// Whole huge pages for `bytes`: a buffer that is touched all over anyway
-/// faults its last part in one piece too, instead of page by page.
-size_t RoundUpToHugePages(size_t bytes) noexcept;
+/// The size to map for a buffer of `bytes` that is written all over: whole
+/// huge pages when they add at most an eighth, so that its last part faults in
+/// one piece too instead of page by page.
+size_t LargeBufferSize(size_t bytes) noexcept;

@@ -89,9 +89,8 @@ void Realize(j_common_ptr info)
             info, array->pool, sizeof(JBLOCKROW) * (array->rows ? array->rows : 1)));
     }
     // Fresh mappings are zero-filled, as arrays asked for pre-zeroed must be.
-    // The arrays are written all over before they are read: whole huge pages
-    // fault the last part in one piece too.
-    arrays.bytes = RoundUpToHugePages(arrays.bytes ? arrays.bytes : 1);
+    // The arrays are written all over before they are read.
+    arrays.bytes = LargeBufferSize(arrays.bytes ? arrays.bytes : 1);
     arrays.memory = AllocateLarge(arrays.bytes);
     if (!arrays.memory)
         Fail(info, JERR_OUT_OF_MEMORY);
