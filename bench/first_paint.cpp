@@ -121,7 +121,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "first_paint: cannot start %s\n", argv[1]);
         return 2;
     }
-    bool mapped_yet = false;
     double mapped = -1, painted = -1;
     Clock::time_point deadline = start + std::chrono::seconds(10);
     while (painted < 0 && Clock::now() < deadline) {
@@ -132,12 +131,10 @@ int main(int argc, char** argv)
         }
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == MapNotify && !mapped_yet) {
+        if (event.type == MapNotify && mapped < 0) {
             XWindowAttributes attributes;
-            if (XGetWindowAttributes(display, event.xmap.window, &attributes) && attributes.width > 50) {
-                mapped_yet = true;
+            if (XGetWindowAttributes(display, event.xmap.window, &attributes) && attributes.width > 50)
                 mapped = Milliseconds(Clock::now() - start);
-            }
         } else if (event.type == damage_event + XDamageNotify) {
             // Takes all drawn so far; the next drawing reports again.
             XDamageSubtract(display, damage, None, drawn);

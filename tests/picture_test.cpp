@@ -150,6 +150,17 @@ TEST(JpegDecoder, DecodesProgressivePicturesOfEverySamplingExactly)
     }
 }
 
+// Shows the main window and drags the slider through a few sides, painting each.
+void ShowAndZoomThrough(HeadlessApp& app)
+{
+    Form1->Show();
+    app.Process();
+    for (int side : { 300, 1000, 20 }) {
+        Form1->TrackBar1->SetPosition(side);
+        app.Process();
+    }
+}
+
 TJPEGImage* Jpeg(TImage& image)
 {
     return dynamic_cast<TJPEGImage*>(image.Picture().Graphic());
@@ -311,12 +322,7 @@ TEST(CorruptPicture, IsReportedOnceAndThenLeftBlank)
 
     std::vector<std::string> boxes;
     app.AnswerErrorBoxes(boxes);
-    Form1->Show();
-    app.Process();
-    for (int side : { 300, 1000, 20 }) {
-        Form1->TrackBar1->SetPosition(side);
-        app.Process();
-    }
+    ShowAndZoomThrough(app);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("JPEG error #", 0), 0u) << boxes[0];
     EXPECT_EQ(HeadlessApp::WindowOf(*Form1).PresentedPixel(100, 165), ColorToRGB(clBtnFace));
@@ -349,12 +355,7 @@ void ShowAPictureThatDoesNotFitInMemory()
 
     std::vector<std::string> boxes;
     app.AnswerErrorBoxes(boxes);
-    Form1->Show();
-    app.Process();
-    for (int side : { 300, 1000, 20 }) {
-        Form1->TrackBar1->SetPosition(side);
-        app.Process();
-    }
+    ShowAndZoomThrough(app);
     std::_Exit(boxes.size() == 1 && boxes[0] == "Out of memory." ? 0 : 10 + int(boxes.size()));
 }
 

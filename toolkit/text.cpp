@@ -303,6 +303,16 @@ void DrawStroke(cairo_t* cr, const FallbackList& list, const GlyphRun& run, doub
     cairo_fill(cr);
 }
 
+int LineHeight(FallbackList& list)
+{
+    size_t primary = PrimaryFace(list);
+    if (primary == k_no_face)
+        return int(list.pixels);
+    cairo_font_extents_t extents = Extents(list.faces[primary].scaled);
+    // Never 0: the form scales its layout by this height.
+    return std::max(int(std::lround(extents.ascent + extents.descent)), 1);
+}
+
 }
 
 void StartTextSetUp()
@@ -313,18 +323,13 @@ void StartTextSetUp()
 
 int TextHeight(const TFont& font)
 {
-    FallbackList& list = FallbacksFor(font);
-    size_t primary = PrimaryFace(list);
-    if (primary == k_no_face)
-        return int(list.pixels);
-    cairo_font_extents_t extents = Extents(list.faces[primary].scaled);
-    // Never 0: the form scales its layout by this height.
-    return std::max(int(std::lround(extents.ascent + extents.descent)), 1);
+    return LineHeight(FallbacksFor(font));
 }
 
 platform::Size TextExtent(const TFont& font, std::string_view utf8)
 {
-    return { SetLine(FallbacksFor(font), utf8).width, TextHeight(font) };
+    FallbackList& list = FallbacksFor(font);
+    return { SetLine(list, utf8).width, LineHeight(list) };
 }
 
 void DrawText(cairo_t* cr, const TFont& font, platform::Point at, std::string_view utf8)
