@@ -1,13 +1,12 @@
 #include "app/program.h"
-#include "platform/backend.h"
+#include "platform/x11/x11_platform.h"
 #include "toolkit/application.h"
-#include "toolkit/exception.h"
-#include "toolkit/text.h"
+#include "toolkit/core/exception.h"
+#include "toolkit/graphics/text.h"
 #include "ui/Unit1.h"
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -19,24 +18,28 @@ std::string ExecutablePath(const char* fallback)
     return length > 0 ? std::string(path, size_t(length)) : std::string(fallback);
 }
 
+void PrintLine(std::string_view line)
+{
+    std::fprintf(stderr, "zoom: %.*s\n", int(line.size()), line.data());
+}
+
 }
 
 int main(int, char** argv)
 {
     // The font configuration loads while the display connection opens and the form is read.
-    StartTextSetUp();
-    std::unique_ptr<platform::Display> display = platform::OpenX11Display();
-    if (!display) {
-        const char* name = std::getenv("DISPLAY");
-        std::fprintf(stderr, "zoom: cannot open the X display \"%s\"\n", name ? name : "");
+    toolkit::StartTextSetUp();
+    platform::OpenedDisplay opened = platform::OpenX11Display({ .class_name = "zoom", .report_fault = PrintLine });
+    if (!opened.display) {
+        PrintLine(opened.failure);
         return 1;
     }
     try {
-        TApplication application(std::move(display), ExecutablePath(argv[0]));
+        TApplication application(std::move(opened.display), ExecutablePath(argv[0]));
         return RunProgram(application, [](TApplication& app) { app.CreateForm(Form1); });
     } catch (const Exception& error) {
         // Only a damaged executable fails before there is an application to report it.
-        std::fprintf(stderr, "zoom: %s\n", error.Message().c_str());
+        PrintLine(error.Message());
         return 1;
     }
 }

@@ -1,7 +1,7 @@
 #include "app/program.h"
 
 #include "toolkit/application.h"
-#include "toolkit/exception.h"
+#include "toolkit/core/exception.h"
 
 int RunProgram(TApplication& application, const std::function<void(TApplication&)>& create_forms)
 {
@@ -10,14 +10,11 @@ int RunProgram(TApplication& application, const std::function<void(TApplication&
         create_forms(application);
         application.Run();
         return 0;
-    } catch (const Exception& error) {
-        application.ShowException(error);
     } catch (...) {
-        try {
-            throw Exception("");
-        } catch (const Exception& error) {
-            application.ShowException(error);
-        }
+        // Whatever is not an Exception is reported as an empty one: a box with a caption and no text.
+        toolkit::CaughtError caught = toolkit::ClassifyCurrentException();
+        application.ShowException(
+            Exception(caught.kind == toolkit::CaughtError::Kind::Foreign ? std::string() : caught.message));
     }
     return 1;
 }

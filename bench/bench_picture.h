@@ -2,9 +2,9 @@
 
 // The program's own picture, as the benchmarks decode and stretch it.
 
-#include "toolkit/bitmap.h"
-#include "toolkit/jpeg_decoder.h"
-#include "toolkit/resources.h"
+#include "toolkit/graphics/bitmap.h"
+#include "toolkit/pictures/jpeg_decoder.h"
+#include "toolkit/description/resources.h"
 
 #include <memory>
 #include <span>

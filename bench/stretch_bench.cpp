@@ -2,6 +2,7 @@
 // nearest scaling and against a memcpy of the destination (the bandwidth floor).
 
 #include "bench/bench_picture.h"
+#include "toolkit/graphics/stretch.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -38,7 +39,7 @@ void Ours(benchmark::State& state)
     int side = int(state.range(0)), width = int(state.range(1)), height = int(state.range(2));
     Target target(width, height);
     for (auto _ : state) {
-        StretchNearest(Picture(), target.buffer, { 0, 0, side, side }, { 0, 0, width, height });
+        toolkit::StretchNearest(Picture(), target.buffer, { 0, 0, side, side }, { 0, 0, width, height });
         benchmark::DoNotOptimize(target.pixels.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * width * height * 4);

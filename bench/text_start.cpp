@@ -2,8 +2,8 @@
 // which is where fontconfig loads its configuration and the faces open. Prints
 // milliseconds.
 
-#include "toolkit/font.h"
-#include "toolkit/text.h"
+#include "toolkit/graphics/font.h"
+#include "toolkit/graphics/text.h"
 
 #include <chrono>
 #include <cstdio>
@@ -11,8 +11,8 @@
 int main()
 {
     auto start = std::chrono::steady_clock::now();
-    int height = TextHeight(TFont {});
-    platform::Size extent = TextExtent(TFont {}, "트랙바를 끌어주세요.");
+    int height = toolkit::LineHeight(TFont {});
+    platform::Size extent = toolkit::TextExtent(TFont {}, "트랙바를 끌어주세요.");
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.1f\n", ms);
     return height > 0 && extent.width > 0 ? 0 : 1;

@@ -1,15 +1,19 @@
 #pragma once
 
-// The one surface between the component layer and a window system.
-// Two implementations exist: x11/ for real use and headless/ for tests.
+// The one surface between the component layer and a window system. Each
+// backend lives in a folder of its own (x11/ for real use, headless/ for tests)
+// and declares its factory there. A backend knows no program: the program
+// hands it what it must know, and it reports failures instead of printing them.
 
 #include "platform/geometry.h"
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -50,12 +54,14 @@ struct Event {
 };
 
 // A client-size buffer of 32-bit pixels, 0x00RRGGBB in native byte order
-// (cairo's RGB24 layout). Valid until the next Resize event or BackBuffer call.
+// (cairo's RGB24 layout), and the depth of the screen it is shown on, which
+// the picture rules depend on. Valid until the next Resize event or BackBuffer call.
 struct PixelBuffer {
     uint8_t* data { nullptr };
     int width { 0 };
     int height { 0 };
     int stride { 0 };
+    int depth { 24 };
 };
 
 // 32-bit ARGB pixels, row by row, no padding.
@@ -92,8 +98,9 @@ public:
     virtual void SetInputEnabled(bool enabled) = 0;
 
     virtual PixelBuffer BackBuffer() = 0;
-    /// Copies the given part of the back buffer to the screen.
-    virtual void Present(const Rect& area) = 0;
+    /// Copies the given parts of the back buffer to the screen, and returns
+    /// once the buffer may be drawn on again.
+    virtual void Present(std::span<const Rect> areas) = 0;
 };
 
 class Display {
@@ -101,7 +108,6 @@ public:
     virtual ~Display() = default;
 
     virtual int Dpi() const = 0;
-    virtual int Depth() const = 0;
     /// How the program was asked to show its main window at start-up.
     virtual ShowState StartupShowState() const = 0;
     /// The work area of the monitor that holds the point.
@@ -119,7 +125,19 @@ public:
     virtual Clock::time_point Now() const = 0;
 };
 
-/// Opens the X server named by $DISPLAY; null when there is none to open.
-std::unique_ptr<Display> OpenX11Display();
+/// What a backend is told of the program that opens it.
+struct ProgramIdentity {
+    /// The class its windows are grouped by (X's WM_CLASS, a Windows window class).
+    std::string class_name;
+    /// Told, in one line, of a window-system fault that the program gets no
+    /// event for (a protocol error); may be empty.
+    std::function<void(std::string_view)> report_fault;
+};
+
+/// A display, or why none could be opened.
+struct OpenedDisplay {
+    std::unique_ptr<Display> display;
+    std::string failure;
+};
 
 }

@@ -38,4 +38,12 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+/// The frame a window manager puts around a window's client area, in pixels.
+struct FrameExtents {
+    int left { 0 };
+    int right { 0 };
+    int top { 0 };
+    int bottom { 0 };
+};
+
 }

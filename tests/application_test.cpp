@@ -15,5 +15,5 @@ TEST(ApplicationTitle, FollowsTheExecutableName)
              Case { "/home/a.b/zoom", "zoom" },
              Case { "zoom", "zoom" },
          })
-        EXPECT_EQ(ApplicationTitleFromPath(c.path), c.title) << c.path;
+        EXPECT_EQ(toolkit::ApplicationTitleFromPath(c.path), c.title) << c.path;
 }

@@ -1,6 +1,6 @@
 #include "app/program.h"
 #include "tests/support/headless_app.h"
-#include "toolkit/exception.h"
+#include "toolkit/core/exception.h"
 #include "toolkit/message_box.h"
 #include "ui/Unit1.h"
 
@@ -93,7 +93,7 @@ TEST(ErrorBoxText, AddsAPeriodAfterALetterOnly)
     for (Case c : { Case { "Bad picture", "Bad picture." }, Case { "Done.", "Done." },
              Case { "Stop!", "Stop!" }, Case { "One,", "One," }, Case { "Trailing ", "Trailing " },
              Case { "", "" }, Case { "(1)", "(1)" }, Case { "끌어주세요", "끌어주세요." } })
-        EXPECT_EQ(ErrorBoxText(c.message), c.shown) << c.message;
+        EXPECT_EQ(toolkit::ErrorBoxText(c.message), c.shown) << c.message;
 }
 
 TEST(EntryPoint, ClosingTheWindowEndsWithExitCode0)

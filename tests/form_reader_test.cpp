@@ -1,6 +1,6 @@
 #include "tests/support/headless_app.h"
 #include "tests/support/stand_in_form.h"
-#include "toolkit/exception.h"
+#include "toolkit/core/exception.h"
 #include "toolkit/form_reader.h"
 #include "toolkit/image.h"
 #include "toolkit/label.h"

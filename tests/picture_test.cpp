@@ -1,9 +1,9 @@
 #include "tests/support/headless_app.h"
-#include "toolkit/bitmap.h"
-#include "toolkit/exception.h"
-#include "toolkit/jpeg_decoder.h"
-#include "toolkit/jpeg_image.h"
-#include "toolkit/picture.h"
+#include "toolkit/graphics/bitmap.h"
+#include "toolkit/core/exception.h"
+#include "toolkit/pictures/jpeg_decoder.h"
+#include "toolkit/pictures/jpeg_image.h"
+#include "toolkit/pictures/picture.h"
 #include "ui/Unit1.h"
 
 #include <gtest/gtest.h>
@@ -139,14 +139,18 @@ TEST(JpegDecoder, DecodesProgressivePicturesOfEverySamplingExactly)
                                         << (c.coarse ? ", coarse" : ""));
         std::vector<uint8_t> jpeg = EncodeProgressive(c.width, c.height, c.h_samp, c.v_samp, c.coarse);
         Reference reference(jpeg);
-        TBitmap bitmap(c.width, c.height);
-        ASSERT_EQ(DecodeJpeg(jpeg.data(), jpeg.size(), bitmap), 0);
-        size_t wrong = 0;
-        for (int y = 0; y < c.height; ++y) {
-            for (int x = 0; x < c.width; ++x)
-                wrong += bitmap.Pixel(x, y) != reference.pixels[size_t(y) * size_t(c.width) + size_t(x)];
+        // Both homes of the coefficient arrays decode the same pixels.
+        for (CoefficientMemory memory : { CoefficientMemory::HugePages, CoefficientMemory::Library }) {
+            SCOPED_TRACE(memory == CoefficientMemory::HugePages ? "huge pages" : "libjpeg's memory manager");
+            TBitmap bitmap(c.width, c.height);
+            ASSERT_EQ(DecodeJpeg(jpeg.data(), jpeg.size(), bitmap, memory), 0);
+            size_t wrong = 0;
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x)
+                    wrong += bitmap.Pixel(x, y) != reference.pixels[size_t(y) * size_t(c.width) + size_t(x)];
+            }
+            EXPECT_EQ(wrong, 0u);
         }
-        EXPECT_EQ(wrong, 0u);
     }
 }
 

@@ -10,10 +10,10 @@ namespace {
 
 TEST(NeededScrollBars, ShowWhileTheContentReachesPastTheClient)
 {
-    constexpr int t = TControlScrollBar::Thickness;
+    constexpr int t = TScrollBar::Thickness;
     struct Case {
         platform::Size content, client;
-        ScrollBarsNeeded need;
+        toolkit::ScrollBarsNeeded need;
     };
     const Case cases[] = {
         { { 297, 313 }, { 480, 447 }, { false, false } },
@@ -27,7 +27,7 @@ TEST(NeededScrollBars, ShowWhileTheContentReachesPastTheClient)
         { { 1096, 1160 }, { 480, 447 }, { true, true } },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(NeededScrollBars(c.content, c.client, t), c.need)
+        EXPECT_EQ(toolkit::NeededScrollBars(c.content, c.client, t), c.need)
             << c.content.width << " x " << c.content.height;
 }
 
@@ -38,7 +38,7 @@ TEST(FormScrollBars, WorkWithTheMouse)
     Form1->Show();
     Form1->TrackBar1->SetPosition(1000);
     app.Process();
-    TControlScrollBar& bar = Form1->VertScrollBar();
+    TScrollBar& bar = Form1->VertScrollBar();
     ASSERT_TRUE(bar.Visible());
     Rect r = bar.BoundsRect();
     platform::Point down_arrow { r.x + r.width / 2, r.Bottom() - 5 };
@@ -46,7 +46,7 @@ TEST(FormScrollBars, WorkWithTheMouse)
     app.ButtonDown(*Form1, down_arrow);
     app.ButtonUp(*Form1, down_arrow);
     app.Process();
-    EXPECT_EQ(bar.Position(), TControlScrollBar::Increment);
+    EXPECT_EQ(bar.Position(), TScrollBar::Increment);
 
     // Holding the arrow repeats.
     app.ButtonDown(*Form1, down_arrow);
@@ -55,7 +55,7 @@ TEST(FormScrollBars, WorkWithTheMouse)
     app.ButtonUp(*Form1, down_arrow);
     app.Process();
     int held = bar.Position();
-    EXPECT_GT(held, 5 * TControlScrollBar::Increment);
+    EXPECT_GT(held, 5 * TScrollBar::Increment);
 
     // A click in the track below the thumb pages by the visible height.
     platform::Point track { r.x + r.width / 2, r.Bottom() - 30 };
@@ -87,7 +87,7 @@ TEST(FormScrollBars, TheThumbShowsWhileItIsHeld)
     Form1->TrackBar1->SetPosition(1000);
     app.Process();
     Rect r = Form1->VertScrollBar().BoundsRect();
-    platform::Point thumb { r.x + r.width / 2, r.y + TControlScrollBar::Thickness + 10 };
+    platform::Point thumb { r.x + r.width / 2, r.y + TScrollBar::Thickness + 10 };
     auto& window = HeadlessApp::WindowOf(*Form1);
     uint32_t idle = window.PresentedPixel(thumb.x, thumb.y);
     app.ButtonDown(*Form1, thumb);

@@ -1,14 +1,18 @@
-#include "toolkit/font_file.h"
-#include "toolkit/text.h"
+#include "toolkit/graphics/canvas.h"
+#include "toolkit/graphics/font_file.h"
+#include "toolkit/graphics/text.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
+
+using toolkit::LineHeight;
+using toolkit::TextExtent;
 
 TFont FontOf(int pixels)
 {
@@ -39,10 +43,10 @@ TEST(Text, MeasuresLinesGlyphByGlyphFromTheFallbackFaces)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(
-            TextExtent(FontOf(c.pixels), c.text), (platform::Size { c.width, TextHeight(FontOf(c.pixels)) }));
+            TextExtent(FontOf(c.pixels), c.text), (platform::Size { c.width, LineHeight(FontOf(c.pixels)) }));
     }
-    EXPECT_EQ(TextHeight(FontOf(11)), 13);
-    EXPECT_EQ(TextHeight(FontOf(14)), 16);
+    EXPECT_EQ(LineHeight(FontOf(11)), 13);
+    EXPECT_EQ(LineHeight(FontOf(14)), 16);
 }
 
 TEST(Text, ReadsBrokenUtf8AsReplacementCharactersAndSkipsControls)
@@ -68,20 +72,16 @@ TEST(Text, ReadsBrokenUtf8AsReplacementCharactersAndSkipsControls)
 // The pixels a line leaves on white, as a set of (x, y).
 std::set<std::pair<int, int>> Ink(const char* text, platform::Point at = { 2, 2 })
 {
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, 160, 24), cairo_surface_destroy);
-    cairo_t* cr = cairo_create(surface.get());
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    DrawText(cr, FontOf(11), at, text);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface.get());
+    std::vector<uint32_t> pixels(160 * 24, 0xFFFFFF);
+    {
+        TCanvas canvas({ reinterpret_cast<uint8_t*>(pixels.data()), 160, 24, 160 * 4 });
+        canvas.ClipTo({ 0, 0, 160, 24 });
+        canvas.TextOut(at, FontOf(11), text);
+    }
     std::set<std::pair<int, int>> ink;
-    const unsigned char* data = cairo_image_surface_get_data(surface.get());
-    int stride = cairo_image_surface_get_stride(surface.get());
     for (int y = 0; y < 24; ++y) {
         for (int x = 0; x < 160; ++x) {
-            if ((reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF) != 0xFFFFFF)
+            if ((pixels[size_t(y) * 160 + size_t(x)] & 0xFFFFFF) != 0xFFFFFF)
                 ink.insert({ x, y });
         }
     }

@@ -1,9 +1,10 @@
 #include "toolkit/application.h"
 
-#include "toolkit/exception.h"
+#include "toolkit/core/exception.h"
+#include "toolkit/core/little_endian.h"
 #include "toolkit/form.h"
 #include "toolkit/message_box.h"
-#include "toolkit/resources.h"
+#include "toolkit/description/resources.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +13,8 @@
 #include <new>
 
 TApplication* Application = nullptr;
+
+namespace toolkit {
 
 std::string ApplicationTitleFromPath(std::string_view path)
 {
@@ -30,16 +33,32 @@ std::string ErrorBoxText(std::string message)
     return message;
 }
 
+CaughtError ClassifyCurrentException()
+{
+    try {
+        throw;
+    } catch (const EAbort& abort) {
+        return { CaughtError::Kind::Abort, abort.Message() };
+    } catch (const Exception& error) {
+        return { CaughtError::Kind::Reported, error.Message() };
+    } catch (const std::bad_alloc&) {
+        return { CaughtError::Kind::Foreign, "Out of memory" };
+    } catch (const std::exception& error) {
+        return { CaughtError::Kind::Foreign, std::string("Unexpected error: ") + error.what() };
+    } catch (...) {
+        return { CaughtError::Kind::Foreign, "Unexpected error of unknown type" };
+    }
+}
+
+}
+
 namespace {
 
 // MAINICON holds the icon as the build made it: width and height as 32-bit
 // little-endian numbers, then the ARGB pixels row by row.
 void ReadIcon(std::span<const uint8_t> data, std::vector<uint32_t>& pixels, int& width, int& height)
 {
-    auto word = [&](size_t at) {
-        return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16
-            | uint32_t(data[at + 3]) << 24;
-    };
+    auto word = [&](size_t at) { return toolkit::ReadLittleEndian32(data.subspan(at)); };
     if (data.size() < 8)
         throw Exception("The application icon is damaged");
     uint32_t w = word(0), h = word(4);
@@ -57,9 +76,10 @@ void ReadIcon(std::span<const uint8_t> data, std::vector<uint32_t>& pixels, int&
 TApplication::TApplication(std::unique_ptr<platform::Display> display, std::string_view executable_path)
     : TComponent(nullptr)
     , m_display(std::move(display))
-    , m_title(ApplicationTitleFromPath(executable_path))
+    , m_title(toolkit::ApplicationTitleFromPath(executable_path))
 {
     Application = this;
+    toolkit::SetCurrentEventLoop(this);
     m_display->SetApplicationTitle(m_title);
     ReadIcon(FindResource("MAINICON"), m_icon, m_icon_width, m_icon_height);
 }
@@ -68,6 +88,7 @@ TApplication::~TApplication()
 {
     // The forms go first, while the display they live on is still open.
     DestroyComponents();
+    toolkit::SetCurrentEventLoop(nullptr);
     Application = nullptr;
 }
 
@@ -153,23 +174,14 @@ void TApplication::HandleException()
 {
     for (TForm* form : m_forms)
         form->CancelCapture();
-    try {
-        throw;
-    } catch (const EAbort&) {
-    } catch (const Exception& error) {
-        ShowException(error);
-    } catch (const std::bad_alloc&) {
-        ShowException(Exception("Out of memory"));
-    } catch (const std::exception& error) {
-        ShowException(Exception(std::string("Unexpected error: ") + error.what()));
-    } catch (...) {
-        ShowException(Exception("Unexpected error of unknown type"));
-    }
+    toolkit::CaughtError caught = toolkit::ClassifyCurrentException();
+    if (caught.kind != toolkit::CaughtError::Kind::Abort)
+        ShowException(Exception(caught.message));
 }
 
 void TApplication::ShowException(const Exception& error)
 {
-    TMessageForm::Show(m_title, ErrorBoxText(error.Message()));
+    ShowMessageBox(m_title, toolkit::ErrorBoxText(error.Message()));
 }
 
 int TApplication::SetTimer(

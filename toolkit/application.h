@@ -2,6 +2,7 @@
 
 #include "platform/backend.h"
 #include "toolkit/component.h"
+#include "toolkit/event_loop.h"
 
 #include <chrono>
 #include <functional>
@@ -12,6 +13,8 @@
 class Exception;
 class TForm;
 
+namespace toolkit {
+
 /// The title an executable at this path gets: its file name up to the first
 /// dot, lower-cased after the first character.
 std::string ApplicationTitleFromPath(std::string_view path);
@@ -19,15 +22,30 @@ std::string ApplicationTitleFromPath(std::string_view path);
 /// message is empty or ends in a character that sorts at or before ".".
 std::string ErrorBoxText(std::string message);
 
+/// What was thrown, as the program reports it.
+struct CaughtError {
+    enum class Kind {
+        Abort, // the silent abort
+        Reported, // an Exception: its message is for the user
+        Foreign, // anything else: the message describes it
+    };
+    Kind kind;
+    std::string message;
+};
+/// Sorts out the exception being handled; call only inside a catch block.
+CaughtError ClassifyCurrentException();
+
+}
+
 /// The one application object: it owns the forms, runs the loop and reports errors.
-class TApplication : public TComponent {
+class TApplication : public TComponent, public toolkit::EventLoop {
 public:
     TApplication(std::unique_ptr<platform::Display> display, std::string_view executable_path);
     ~TApplication() override;
 
-    platform::Display& Display() const { return *m_display; }
+    platform::Display& Display() const override { return *m_display; }
     const std::string& Title() const { return m_title; }
-    platform::IconImage Icon() const;
+    platform::IconImage Icon() const override;
 
     void Initialize();
     /// Creates the form; the first one created becomes the main form. The
@@ -43,28 +61,28 @@ public:
     }
     /// Shows the main form and runs the loop until Terminate.
     void Run();
-    void Terminate() { m_terminated = true; }
-    bool Terminated() const { return m_terminated; }
-    TForm* MainForm() const { return m_main_form; }
+    void Terminate() override { m_terminated = true; }
+    bool Terminated() const override { return m_terminated; }
+    TForm* MainForm() const override { return m_main_form; }
 
     /// One turn of the loop: handles one event, or paints and waits when none is queued.
-    void HandleMessage();
+    void HandleMessage() override;
     /// Handles everything queued and paints, without waiting.
     void ProcessMessages();
     /// The loop's answer to the exception being handled: cancel mouse modes and report it.
-    void HandleException();
+    void HandleException() override;
     /// The modal error box.
     void ShowException(const Exception& error);
 
-    int SetTimer(
-        std::chrono::milliseconds first, std::chrono::milliseconds repeat, std::function<void()> callback);
-    void KillTimer(int id);
+    int SetTimer(std::chrono::milliseconds first, std::chrono::milliseconds repeat,
+        std::function<void()> callback) override;
+    void KillTimer(int id) override;
 
-    const std::vector<TForm*>& Forms() const { return m_forms; }
-    TForm* ActiveForm() const { return m_active_form; }
-    void SetActiveForm(TForm* form) { m_active_form = form; }
-    void AddForm(TForm& form);
-    void RemoveForm(TForm& form);
+    const std::vector<TForm*>& Forms() const override { return m_forms; }
+    TForm* ActiveForm() const override { return m_active_form; }
+    void SetActiveForm(TForm* form) override { m_active_form = form; }
+    void AddForm(TForm& form) override;
+    void RemoveForm(TForm& form) override;
 
 private:
     struct Timer {

@@ -1,6 +1,6 @@
 #include "toolkit/component.h"
 
-#include "toolkit/property_value.h"
+#include "toolkit/description/property_value.h"
 
 TComponent::TComponent(TComponent* owner)
     : m_owner(owner)

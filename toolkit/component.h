@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/notify_event.h"
+#include "toolkit/core/notify_event.h"
 
 #include <memory>
 #include <string>

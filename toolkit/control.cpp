@@ -1,8 +1,7 @@
 #include "toolkit/control.h"
 
 #include "platform/keys.h"
-#include "toolkit/form.h"
-#include "toolkit/property_value.h"
+#include "toolkit/description/property_value.h"
 #include "toolkit/win_control.h"
 
 TControl::TControl(TComponent* owner)
@@ -64,10 +63,15 @@ const TFont& TControl::Font() const
     return m_parent->Font();
 }
 
+TColor TControl::Color() const
+{
+    return m_parent ? m_parent->Color() : clBtnFace;
+}
+
 void TControl::Invalidate()
 {
-    if (TForm* form = ParentForm(); form && m_visible)
-        form->InvalidateControl(*this);
+    if (m_parent && m_visible)
+        m_parent->InvalidateChildArea(*this, m_bounds);
 }
 
 void TControl::MouseDown(int button, uint32_t, Point)

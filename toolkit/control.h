@@ -2,6 +2,7 @@
 
 #include "platform/geometry.h"
 #include "toolkit/component.h"
+#include "toolkit/graphics/colors.h"
 
 #include <cstdint>
 
@@ -37,14 +38,16 @@ public:
     virtual TForm* ParentForm() const;
     bool Visible() const { return m_visible; }
     void SetVisible(bool visible);
-    /// Controls take their parent's font.
+    /// Controls take their parent's font and colour.
     virtual const TFont& Font() const;
+    virtual TColor Color() const;
 
     /// Draws the control with the canvas's origin at its top-left corner.
     virtual void Paint(TCanvas&) { }
     /// True when painting covers every pixel of the bounds, so nothing below needs painting.
     virtual bool IsOpaque() const { return false; }
-    void Invalidate();
+    /// Marks the whole control for repainting.
+    virtual void Invalidate();
 
     virtual void MouseDown(int button, uint32_t modifiers, Point at);
     virtual void MouseMove(uint32_t modifiers, Point at);
@@ -61,6 +64,14 @@ public:
 
 protected:
     virtual void BoundsChanged() { }
+    /// Stores a setting that changes only how the control looks.
+    template<class T> void SetAndInvalidate(T& field, T value)
+    {
+        if (field == value)
+            return;
+        field = std::move(value);
+        Invalidate();
+    }
 
 private:
     Rect m_bounds;

@@ -1,15 +1,12 @@
 #include "toolkit/form.h"
 
 #include "platform/keys.h"
-#include "toolkit/application.h"
-#include "toolkit/canvas.h"
-#include "toolkit/exception.h"
+#include "toolkit/description/property_value.h"
+#include "toolkit/description/resources.h"
+#include "toolkit/event_loop.h"
 #include "toolkit/form_reader.h"
-#include "toolkit/property_value.h"
-#include "toolkit/resources.h"
-#include "toolkit/text.h"
-
-#include <cairo.h>
+#include "toolkit/graphics/canvas.h"
+#include "toolkit/graphics/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,30 +44,37 @@ platform::ShowState ToShowState(TWindowState state)
 
 }
 
+namespace {
+
+toolkit::EventLoop& Loop()
+{
+    return *toolkit::CurrentEventLoop();
+}
+
+}
+
 TForm::TForm(TComponent* owner)
     : TWinControl(owner)
-    , m_damage(cairo_region_create())
 {
     m_font.OnChange = [this] {
         for (TControl* control : Controls())
             control->FontChanged();
-        InvalidateRect({ 0, 0, ClientWidth(), ClientHeight() });
+        Invalidate();
     };
-    m_horz_scroll_bar.OnScroll = [this] { InvalidateRect({ 0, 0, ClientWidth(), ClientHeight() }); };
-    m_vert_scroll_bar.OnScroll = m_horz_scroll_bar.OnScroll;
-    m_horz_scroll_bar.OnRepaint = [this] { InvalidateRect(m_horz_scroll_bar.BoundsRect()); };
-    m_vert_scroll_bar.OnRepaint = [this] { InvalidateRect(m_vert_scroll_bar.BoundsRect()); };
-    Application->AddForm(*this);
+    for (TScrollBar* bar : { &m_horz_scroll_bar, &m_vert_scroll_bar }) {
+        bar->OnScroll = [this] { Invalidate(); };
+        bar->SetParent(this);
+    }
+    Loop().AddForm(*this);
 }
 
 TForm::~TForm()
 {
-    Application->RemoveForm(*this);
+    Loop().RemoveForm(*this);
     m_font.OnChange = nullptr;
     // The children go before the window, while the form can still take their notifications.
     while (!Controls().empty())
         Controls().back()->SetParent(nullptr);
-    cairo_region_destroy(m_damage);
 }
 
 void TForm::SetCaption(std::string caption)
@@ -83,7 +87,7 @@ void TForm::SetCaption(std::string caption)
 void TForm::SetColor(TColor color)
 {
     m_color = color;
-    InvalidateRect({ 0, 0, ClientWidth(), ClientHeight() });
+    Invalidate();
 }
 
 void TForm::SetAutoScroll(bool on)
@@ -119,13 +123,12 @@ void TForm::CreateHandle()
         return;
     platform::Window* owner = nullptr;
     if (m_window_kind == platform::WindowKind::Dialog) {
-        TForm* over = Application->ActiveForm() ? Application->ActiveForm() : Application->MainForm();
+        TForm* over = Loop().ActiveForm() ? Loop().ActiveForm() : Loop().MainForm();
         owner = over && over != this ? over->Handle() : nullptr;
     }
-    m_window = Application->Display().CreateWindow(
-        { .kind = m_window_kind, .owner = owner, .outer = BoundsRect() });
+    m_window = Loop().Display().CreateWindow({ .kind = m_window_kind, .owner = owner, .outer = BoundsRect() });
     m_window->SetTitle(m_caption);
-    m_window->SetIcon(Application->Icon());
+    m_window->SetIcon(Loop().Icon());
     UpdateScrollBars();
 }
 
@@ -136,15 +139,16 @@ void TForm::Show()
     try {
         DoShow();
     } catch (...) {
-        Application->HandleException();
+        Loop().HandleException();
     }
     // Keys reach the first control even where nothing ever gives the window the focus.
     if (!m_active_control)
         FocusFirstControl();
     m_shown = true;
+    m_buffer_current = false;
     m_window->Show(ToShowState(m_window_state));
     UpdateScrollBars();
-    InvalidateRect({ 0, 0, ClientWidth(), ClientHeight() });
+    Invalidate();
 }
 
 void TForm::DoShow()
@@ -163,17 +167,17 @@ void TForm::Hide()
 
 void TForm::Close()
 {
-    if (Application->MainForm() == this)
-        Application->Terminate();
+    if (Loop().MainForm() == this)
+        Loop().Terminate();
     else
         m_modal_result = mrCancel;
 }
 
 int TForm::ShowModal()
 {
-    TForm* previously_active = Application->ActiveForm();
+    TForm* previously_active = Loop().ActiveForm();
     std::vector<TForm*> disabled;
-    for (TForm* form : Application->Forms()) {
+    for (TForm* form : Loop().Forms()) {
         if (form != this && form->Enabled()) {
             form->SetEnabled(false);
             disabled.push_back(form);
@@ -181,8 +185,8 @@ int TForm::ShowModal()
     }
     m_modal_result = mrNone;
     Show();
-    while (m_modal_result == mrNone && !Application->Terminated())
-        Application->HandleMessage();
+    while (m_modal_result == mrNone && !Loop().Terminated())
+        Loop().HandleMessage();
     Hide();
     for (TForm* form : disabled)
         form->SetEnabled(true);
@@ -204,9 +208,22 @@ platform::Point TForm::ScrollOffset() const
 Rect TForm::ContentRect() const
 {
     platform::Size client = ClientSize();
-    int width = client.width - (m_vert_scroll_bar.Visible() ? TControlScrollBar::Thickness : 0);
-    int height = client.height - (m_horz_scroll_bar.Visible() ? TControlScrollBar::Thickness : 0);
+    int width = client.width - (m_vert_scroll_bar.Visible() ? TScrollBar::Thickness : 0);
+    int height = client.height - (m_horz_scroll_bar.Visible() ? TScrollBar::Thickness : 0);
     return { 0, 0, std::max(0, width), std::max(0, height) };
+}
+
+bool TForm::ScrollsWithContent(const TControl& control) const
+{
+    return &control != &m_horz_scroll_bar && &control != &m_vert_scroll_bar;
+}
+
+Rect TForm::ClientBoundsOf(const TControl& control) const
+{
+    if (!ScrollsWithContent(control))
+        return control.BoundsRect();
+    platform::Point offset = ScrollOffset();
+    return control.BoundsRect().Translated(-offset.x, -offset.y);
 }
 
 void TForm::UpdateScrollBars()
@@ -215,30 +232,23 @@ void TForm::UpdateScrollBars()
         return;
     platform::Size extent;
     for (const TControl* control : Controls()) {
-        if (control->Visible()) {
+        if (control->Visible() && ScrollsWithContent(*control)) {
             extent.width = std::max(extent.width, control->BoundsRect().Right());
             extent.height = std::max(extent.height, control->BoundsRect().Bottom());
         }
     }
     platform::Size client = ClientSize();
-    constexpr int t = TControlScrollBar::Thickness;
-    ScrollBarsNeeded need = m_auto_scroll ? NeededScrollBars(extent, client, t) : ScrollBarsNeeded {};
-    ScrollBarsNeeded had { m_horz_scroll_bar.Visible(), m_vert_scroll_bar.Visible() };
+    constexpr int t = TScrollBar::Thickness;
+    toolkit::ScrollBarsNeeded need
+        = m_auto_scroll ? toolkit::NeededScrollBars(extent, client, t) : toolkit::ScrollBarsNeeded {};
+    toolkit::ScrollBarsNeeded had { m_horz_scroll_bar.Visible(), m_vert_scroll_bar.Visible() };
     int content_width = client.width - (need.vertical ? t : 0);
     int content_height = client.height - (need.horizontal ? t : 0);
-    Rect old_horz = m_horz_scroll_bar.BoundsRect(), old_vert = m_vert_scroll_bar.BoundsRect();
-    m_horz_scroll_bar.Layout(
-        { 0, content_height, content_width, t }, extent.width, content_width, need.horizontal);
-    m_vert_scroll_bar.Layout(
-        { content_width, 0, t, content_height }, extent.height, content_height, need.vertical);
-    if (need != had) {
-        InvalidateRect({ 0, 0, client.width, client.height });
-    } else {
-        if (need.horizontal)
-            InvalidateRect(old_horz), InvalidateRect(m_horz_scroll_bar.BoundsRect());
-        if (need.vertical)
-            InvalidateRect(old_vert), InvalidateRect(m_vert_scroll_bar.BoundsRect());
-    }
+    m_horz_scroll_bar.Layout({ 0, content_height, content_width, t }, extent.width, content_width, need.horizontal);
+    m_vert_scroll_bar.Layout({ content_width, 0, t, content_height }, extent.height, content_height, need.vertical);
+    // A bar that comes or goes moves the edge of the content.
+    if (need != had)
+        Invalidate();
 }
 
 void TForm::BoundsChanged()
@@ -252,7 +262,9 @@ void TForm::ControlBoundsChanged(TControl& control)
     // A control that hides while it holds the mouse stops what the mouse started.
     if (!control.Visible() && m_capture == &control)
         CancelCapture();
-    UpdateScrollBars();
+    // The bars are laid out from the others' bounds, not the other way round.
+    if (ScrollsWithContent(control))
+        UpdateScrollBars();
 }
 
 void TForm::ControlRemoved(TControl& control)
@@ -261,99 +273,79 @@ void TForm::ControlRemoved(TControl& control)
         CancelCapture();
     if (m_active_control == &control)
         m_active_control = nullptr;
-    UpdateScrollBars();
+    if (ScrollsWithContent(control))
+        UpdateScrollBars();
 }
 
 void TForm::InvalidateRect(const Rect& area)
 {
-    Rect clipped = area.Intersected({ 0, 0, ClientWidth(), ClientHeight() });
-    if (clipped.IsEmpty())
-        return;
-    cairo_rectangle_int_t r { clipped.x, clipped.y, clipped.width, clipped.height };
-    cairo_region_union_rectangle(m_damage, &r);
+    m_damage.Add(area.Intersected({ 0, 0, ClientWidth(), ClientHeight() }));
 }
 
-void TForm::InvalidateControl(const TControl& control)
+void TForm::Invalidate()
 {
-    if (&control == this) {
-        InvalidateRect({ 0, 0, ClientWidth(), ClientHeight() });
+    InvalidateRect({ 0, 0, ClientWidth(), ClientHeight() });
+}
+
+void TForm::InvalidateChildArea(const TControl& child, const Rect& area)
+{
+    if (!ScrollsWithContent(child)) {
+        InvalidateRect(area);
         return;
     }
     platform::Point offset = ScrollOffset();
-    InvalidateRect(control.BoundsRect().Translated(-offset.x, -offset.y).Intersected(ContentRect()));
+    InvalidateRect(area.Translated(-offset.x, -offset.y).Intersected(ContentRect()));
 }
 
 void TForm::PaintInvalidated()
 {
-    if (!m_window || !m_shown || cairo_region_is_empty(m_damage))
+    if (!m_window || !m_shown || m_damage.IsEmpty())
         return;
     // The damage is taken before painting: a control that fails while painting is reported
     // once, not painted and reported again on every turn of the loop.
-    std::unique_ptr<cairo_region_t, decltype(&cairo_region_destroy)> damage(m_damage, cairo_region_destroy);
-    m_damage = cairo_region_create();
-    platform::PixelBuffer buffer = m_window->BackBuffer();
-    int count = cairo_region_num_rectangles(damage.get());
-    for (int i = 0; i < count; ++i) {
-        cairo_rectangle_int_t r;
-        cairo_region_get_rectangle(damage.get(), i, &r);
-        PaintArea(buffer, { r.x, r.y, r.width, r.height });
+    toolkit::Region damage = std::move(m_damage);
+    m_damage = toolkit::Region();
+    std::vector<Rect> rects = damage.Rects();
+    {
+        TCanvas canvas(m_window->BackBuffer());
+        for (const Rect& rect : rects) {
+            canvas.ClipTo(rect);
+            Paint(canvas);
+        }
     }
-    for (int i = 0; i < count; ++i) {
-        cairo_rectangle_int_t r;
-        cairo_region_get_rectangle(damage.get(), i, &r);
-        m_window->Present({ r.x, r.y, r.width, r.height });
-    }
-}
-
-void TForm::PaintArea(const platform::PixelBuffer& buffer, const Rect& area)
-{
-    TCanvas canvas(buffer, area, Application->Display().Depth());
-    Paint(canvas);
+    m_window->Present(rects);
+    if (damage.Covers({ 0, 0, ClientWidth(), ClientHeight() }))
+        m_buffer_current = true;
 }
 
 void TForm::Paint(TCanvas& canvas)
 {
     Rect content = ContentRect();
-    platform::Point offset = ScrollOffset();
-    {
-        TCanvas view(canvas, content);
-        Rect visible = view.ClipRect();
-        // The background only where no opaque control covers it.
-        cairo_region_t* background = cairo_region_create_rectangle(std::array {
-            cairo_rectangle_int_t {
-                visible.x, visible.y, visible.width, visible.height } }.data());
-        for (const TControl* control : Controls()) {
-            if (control->Visible() && control->IsOpaque()) {
-                Rect r = control->BoundsRect().Translated(-offset.x, -offset.y);
-                cairo_rectangle_int_t cr { r.x, r.y, r.width, r.height };
-                cairo_region_subtract_rectangle(background, &cr);
-            }
+    Rect visible = canvas.ClipRect();
+    // The background only where no opaque control covers it.
+    toolkit::Region background(visible);
+    for (const TControl* control : Controls()) {
+        if (control->Visible() && control->IsOpaque()) {
+            Rect r = ClientBoundsOf(*control);
+            background.Subtract(ScrollsWithContent(*control) ? r.Intersected(content) : r);
         }
-        for (int i = 0, n = cairo_region_num_rectangles(background); i < n; ++i) {
-            cairo_rectangle_int_t r;
-            cairo_region_get_rectangle(background, i, &r);
-            view.FillRect({ r.x, r.y, r.width, r.height }, m_color);
-        }
-        cairo_region_destroy(background);
+    }
+    for (const Rect& r : background.Rects())
+        canvas.FillRect(r, m_color);
 
-        for (TControl* control : Controls()) {
-            Rect r = control->BoundsRect().Translated(-offset.x, -offset.y);
-            if (!control->Visible() || r.Intersected(visible).IsEmpty())
-                continue;
+    for (TControl* control : Controls()) {
+        Rect r = ClientBoundsOf(*control);
+        if (!control->Visible() || r.Intersected(visible).IsEmpty())
+            continue;
+        if (ScrollsWithContent(*control)) {
+            TCanvas view(canvas, content);
             TCanvas part(view, r);
+            control->Paint(part);
+        } else {
+            TCanvas part(canvas, r);
             control->Paint(part);
         }
     }
-    for (const TControlScrollBar* bar : { &m_horz_scroll_bar, &m_vert_scroll_bar }) {
-        if (bar->Visible()) {
-            TCanvas part(canvas, bar->BoundsRect());
-            bar->Paint(part);
-        }
-    }
-    if (m_horz_scroll_bar.Visible() && m_vert_scroll_bar.Visible())
-        canvas.FillRect(
-            { content.Right(), content.Bottom(), TControlScrollBar::Thickness, TControlScrollBar::Thickness },
-            m_color);
 }
 
 void TForm::FocusFirstControl()
@@ -373,15 +365,12 @@ void TForm::CancelCapture()
 {
     if (m_capture)
         m_capture->CancelMode();
-    if (m_bar_capture)
-        m_bar_capture->MouseUp();
     ReleaseCapture();
 }
 
 void TForm::ReleaseCapture()
 {
     m_capture = nullptr;
-    m_bar_capture = nullptr;
     m_buttons_down = 0;
 }
 
@@ -405,9 +394,17 @@ void TForm::HandleEvent(const platform::Event& event)
             HandleMouse(event);
         return;
     case EventKind::Expose:
-        InvalidateRect(event.area);
+        // Uncovered, not changed: the back buffer still holds what belongs there.
+        if (m_buffer_current && m_shown) {
+            Rect area = event.area.Intersected({ 0, 0, ClientWidth(), ClientHeight() });
+            if (!area.IsEmpty())
+                m_window->Present(std::span(&area, 1));
+        } else {
+            InvalidateRect(event.area);
+        }
         return;
     case EventKind::Resize:
+        m_buffer_current = false;
         UpdateScrollBars();
         InvalidateRect({ 0, 0, event.size.width, event.size.height });
         return;
@@ -417,7 +414,7 @@ void TForm::HandleEvent(const platform::Event& event)
         return;
     case EventKind::FocusIn:
         m_active = true;
-        Application->SetActiveForm(this);
+        Loop().SetActiveForm(this);
         if (!m_active_control)
             FocusFirstControl();
         if (m_active_control)
@@ -437,9 +434,9 @@ void TForm::HandleWheel(const platform::Event& event)
     bool sideways
         = event.button >= platform::Button::WheelLeft || (event.modifiers & platform::Modifier::Shift);
     bool back = event.button == platform::Button::WheelUp || event.button == platform::Button::WheelLeft;
-    TControlScrollBar& bar = sideways ? m_horz_scroll_bar : m_vert_scroll_bar;
+    TScrollBar& bar = sideways ? m_horz_scroll_bar : m_vert_scroll_bar;
     if (bar.Visible())
-        bar.ScrollBy((back ? -3 : 3) * TControlScrollBar::Increment * 2);
+        bar.ScrollBy((back ? -3 : 3) * TScrollBar::Increment * 2);
 }
 
 void TForm::HandleMouse(const platform::Event& event)
@@ -449,39 +446,28 @@ void TForm::HandleMouse(const platform::Event& event)
         HandleWheel(event);
         return;
     }
-    platform::Point offset = ScrollOffset();
     auto local_to = [&](const TControl& control) {
-        return Point { event.position.x + offset.x - control.Left(),
-            event.position.y + offset.y - control.Top() };
-    };
-    auto local_to_bar = [&](const TControlScrollBar& bar) {
-        return Point { event.position.x - bar.BoundsRect().x, event.position.y - bar.BoundsRect().y };
+        Rect r = ClientBoundsOf(control);
+        return Point { event.position.x - r.x, event.position.y - r.y };
     };
 
     if (event.kind == EventKind::ButtonDown) {
+        // The control under the first button pressed gets the mouse until all are up.
         if (m_buttons_down == 0) {
             ReleaseCapture();
-            for (TControlScrollBar* bar : { &m_horz_scroll_bar, &m_vert_scroll_bar }) {
-                if (bar->Visible() && bar->BoundsRect().Contains(event.position))
-                    m_bar_capture = bar;
-            }
-            if (!m_bar_capture && ContentRect().Contains(event.position)) {
-                const auto& controls = Controls();
-                for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
-                    if ((*it)->Visible()
-                        && (*it)->BoundsRect().Contains(
-                            { event.position.x + offset.x, event.position.y + offset.y })) {
-                        m_capture = *it;
-                        break;
-                    }
+            bool in_content = ContentRect().Contains(event.position);
+            const auto& controls = Controls();
+            for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+                TControl* control = *it;
+                if (control->Visible() && (in_content || !ScrollsWithContent(*control))
+                    && ClientBoundsOf(*control).Contains(event.position)) {
+                    m_capture = control;
+                    break;
                 }
             }
         }
         m_buttons_down |= 1u << event.button;
-        if (m_bar_capture) {
-            if (event.button == platform::Button::Left)
-                m_bar_capture->MouseDown(local_to_bar(*m_bar_capture));
-        } else if (m_capture) {
+        if (m_capture) {
             if (auto* focusable = dynamic_cast<TWinControl*>(m_capture); focusable && focusable->TabStop())
                 focusable->SetFocus();
             // Focusing may have run handlers; only a control that is still captured gets the press.
@@ -491,19 +477,13 @@ void TForm::HandleMouse(const platform::Event& event)
         return;
     }
     if (event.kind == EventKind::Motion) {
-        if (m_bar_capture)
-            m_bar_capture->MouseMove(local_to_bar(*m_bar_capture));
-        else if (m_capture)
+        if (m_capture)
             m_capture->MouseMove(event.modifiers, local_to(*m_capture));
         return;
     }
     m_buttons_down &= ~(1u << event.button);
-    if (m_bar_capture) {
-        if (event.button == platform::Button::Left)
-            m_bar_capture->MouseUp();
-    } else if (m_capture) {
+    if (m_capture)
         m_capture->MouseUp(event.button, event.modifiers, local_to(*m_capture));
-    }
     if (m_buttons_down == 0)
         ReleaseCapture();
 }
@@ -532,7 +512,7 @@ void TForm::SetProperty(std::string_view name, const PropertyValue& value)
         m_font.SetName(value.String());
     else if (name == "Font.Style") {
         unsigned style = 0;
-        for (const std::string& item : value.Set()) {
+        for (const std::string& item : value.SetItems()) {
             style |= value.Element(item).Enum<unsigned>({ { "fsBold", fsBold }, { "fsItalic", fsItalic },
                 { "fsUnderline", fsUnderline }, { "fsStrikeOut", fsStrikeOut } });
         }
@@ -560,10 +540,10 @@ void TForm::SetProperty(std::string_view name, const PropertyValue& value)
 
 void TForm::Loaded()
 {
-    int dpi = Application->Display().Dpi();
+    int dpi = Loop().Display().Dpi();
     if (dpi != m_pixels_per_inch)
         m_font.SetHeight(MulDiv(m_font.Height(), dpi, m_pixels_per_inch));
-    int measured = ::TextHeight(m_font);
+    int measured = toolkit::LineHeight(m_font);
     if (measured != m_text_height) {
         ScaleControls(measured, m_text_height);
         m_text_height = measured;
@@ -573,6 +553,8 @@ void TForm::Loaded()
 void TForm::ScaleControls(int multiplier, int divider)
 {
     for (TControl* control : Controls()) {
+        if (!ScrollsWithContent(*control))
+            continue;
         int left = MulDiv(control->Left(), multiplier, divider);
         int top = MulDiv(control->Top(), multiplier, divider);
         int right = MulDiv(control->BoundsRect().Right(), multiplier, divider);

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "platform/backend.h"
-#include "toolkit/font.h"
+#include "toolkit/graphics/font.h"
+#include "toolkit/graphics/region.h"
 #include "toolkit/scroll_bar.h"
 #include "toolkit/win_control.h"
 
 #include <memory>
 #include <string>
-
-typedef struct _cairo_region cairo_region_t;
 
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 
@@ -28,7 +27,7 @@ public:
 
     const std::string& Caption() const { return m_caption; }
     void SetCaption(std::string caption);
-    TColor Color() const { return m_color; }
+    TColor Color() const override { return m_color; }
     void SetColor(TColor color);
     const TFont& Font() const override { return m_font; }
     TFont& Font() { return m_font; }
@@ -41,8 +40,8 @@ public:
 
     int ClientWidth() const { return ClientSize().width; }
     int ClientHeight() const { return ClientSize().height; }
-    TControlScrollBar& HorzScrollBar() { return m_horz_scroll_bar; }
-    TControlScrollBar& VertScrollBar() { return m_vert_scroll_bar; }
+    TScrollBar& HorzScrollBar() { return m_horz_scroll_bar; }
+    TScrollBar& VertScrollBar() { return m_vert_scroll_bar; }
 
     TWinControl* ActiveControl() const { return m_active_control; }
     void SetActiveControl(TWinControl* control);
@@ -65,8 +64,9 @@ public:
     void CreateHandle();
     platform::Window* Handle() const { return m_window.get(); }
 
+    /// Marks part of the client area for repainting.
     void InvalidateRect(const Rect& client_area);
-    void InvalidateControl(const TControl& control);
+    void Invalidate() override;
     /// Paints what was invalidated into the back buffer and presents it.
     void PaintInvalidated();
     void HandleEvent(const platform::Event& event);
@@ -92,6 +92,7 @@ protected:
     virtual void DoShow();
     void BoundsChanged() override;
     void ControlBoundsChanged(TControl& control) override;
+    void InvalidateChildArea(const TControl& child, const Rect& area) override;
     void Paint(TCanvas& canvas) override;
 
 private:
@@ -101,12 +102,15 @@ private:
     platform::Size ClientSize() const;
     Rect ContentRect() const;
     platform::Point ScrollOffset() const;
+    /// The scroll bars stay where they are; every other child moves with the content.
+    bool ScrollsWithContent(const TControl& control) const;
+    /// Where the control lies in the client area now.
+    Rect ClientBoundsOf(const TControl& control) const;
     void UpdateScrollBars();
     void ScaleControls(int multiplier, int divider);
     void FocusFirstControl();
     void HandleMouse(const platform::Event& event);
     void HandleWheel(const platform::Event& event);
-    void PaintArea(const platform::PixelBuffer& buffer, const Rect& area);
 
     std::string m_caption;
     TColor m_color { clBtnFace };
@@ -115,18 +119,20 @@ private:
     int m_text_height { 13 };
     bool m_auto_scroll { true };
     TWindowState m_window_state { wsNormal };
-    TControlScrollBar m_horz_scroll_bar { TScrollBarKind::Horizontal };
-    TControlScrollBar m_vert_scroll_bar { TScrollBarKind::Vertical };
+    TScrollBar m_horz_scroll_bar { nullptr, TScrollBarKind::Horizontal };
+    TScrollBar m_vert_scroll_bar { nullptr, TScrollBarKind::Vertical };
 
     platform::WindowKind m_window_kind { platform::WindowKind::Main };
     std::unique_ptr<platform::Window> m_window;
-    cairo_region_t* m_damage;
+    toolkit::Region m_damage;
     bool m_shown { false };
+    // The back buffer holds the whole client area as last painted, so an
+    // exposure can be answered from it.
+    bool m_buffer_current { false };
     bool m_active { false };
     bool m_enabled { true };
     int m_modal_result { mrNone };
     TWinControl* m_active_control { nullptr };
     TControl* m_capture { nullptr };
-    TControlScrollBar* m_bar_capture { nullptr };
     unsigned m_buttons_down { 0 };
 };

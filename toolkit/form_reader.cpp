@@ -1,16 +1,13 @@
 #include "toolkit/form_reader.h"
 
-#include "toolkit/exception.h"
+#include "toolkit/description/description_error.h"
+#include "toolkit/description/form_parser.h"
 #include "toolkit/form.h"
 #include "toolkit/image.h"
 #include "toolkit/label.h"
-#include "toolkit/property_value.h"
 #include "toolkit/trackbar.h"
 
-#include <cctype>
 #include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
 namespace {
@@ -32,310 +29,27 @@ constexpr ComponentClass k_classes[] = {
     { "TTrackBar", Make<TTrackBar> },
 };
 
-enum class TokenKind { Identifier, Integer, String, Symbol, Binary, End };
-
-struct Token {
-    TokenKind kind { TokenKind::End };
-    std::string text;
-    int64_t integer { 0 };
-    std::vector<uint8_t> binary;
-    int line { 1 };
-};
-
-bool IsIdentifierStart(char c)
-{
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
-}
-bool IsIdentifierPart(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
-}
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-std::string Quoted(char c)
-{
-    std::string quoted(3, '"');
-    quoted[1] = c;
-    return quoted;
-}
-
-// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing past U+10FFFF.
-bool IsUtf8(std::string_view text)
-{
-    for (size_t i = 0; i < text.size();) {
-        auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
-        unsigned lead = byte(i);
-        size_t length = lead < 0x80 ? 1
-            : (lead >> 5) == 0x6    ? 2
-            : (lead >> 4) == 0xE    ? 3
-            : (lead >> 3) == 0x1E   ? 4
-                                    : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (size_t k = 1; k < length; ++k) {
-            if ((byte(i + k) & 0xC0) != 0x80)
-                return false;
-            code = code << 6 | (byte(i + k) & 0x3F);
-        }
-        constexpr uint32_t shortest[] = { 0, 0, 0x80, 0x800, 0x10000 };
-        if (code < shortest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Splits the description into tokens; every access is bounds-checked.
-class Lexer {
+// Applies a parsed description to the form as it is read, so that each setter
+// sees the properties before it in the stored order.
+class FormBuilder final : public DescriptionHandler {
 public:
-    Lexer(std::string_view source, std::string_view text)
-        : m_source(source)
-        , m_text(text)
-    {
-    }
-
-    Token Next()
-    {
-        SkipSpace();
-        Token token;
-        token.line = m_line;
-        if (m_at >= m_text.size())
-            return token;
-        char c = m_text[m_at];
-        if (IsIdentifierStart(c)) {
-            size_t start = m_at;
-            while (m_at < m_text.size() && IsIdentifierPart(m_text[m_at]))
-                ++m_at;
-            token.kind = TokenKind::Identifier;
-            token.text = m_text.substr(start, m_at - start);
-        } else if (IsDigit(c) || (c == '-' && m_at + 1 < m_text.size() && IsDigit(m_text[m_at + 1]))) {
-            ReadInteger(token);
-        } else if (c == '\'') {
-            ReadString(token);
-        } else if (c == '{') {
-            ReadBinary(token);
-        } else if (c == '=' || c == ':' || c == '[' || c == ']' || c == ',') {
-            token.kind = TokenKind::Symbol;
-            token.text = std::string(1, c);
-            ++m_at;
-        } else {
-            Fail(m_line, "unexpected character " + Quoted(c));
-        }
-        return token;
-    }
-
-    [[noreturn]] void Fail(int line, const std::string& what) const
-    {
-        throw Exception(
-            "Form description " + std::string(m_source) + ", line " + std::to_string(line) + ": " + what);
-    }
-
-private:
-    void SkipSpace()
-    {
-        while (m_at < m_text.size()) {
-            char c = m_text[m_at];
-            if (c == '\n')
-                ++m_line;
-            else if (c != ' ' && c != '\t' && c != '\r')
-                return;
-            ++m_at;
-        }
-    }
-
-    void ReadInteger(Token& token)
-    {
-        size_t start = m_at;
-        bool negative = m_text[m_at] == '-';
-        if (negative)
-            ++m_at;
-        int64_t value = 0;
-        while (m_at < m_text.size() && IsDigit(m_text[m_at])) {
-            value = value * 10 + (m_text[m_at] - '0');
-            if (value > int64_t(1) << 40)
-                Fail(m_line,
-                    "the number " + std::string(m_text.substr(start, m_at - start + 1)) + "... is too large");
-            ++m_at;
-        }
-        if (m_at < m_text.size() && IsIdentifierPart(m_text[m_at]))
-            Fail(m_line, "malformed number \"" + std::string(m_text.substr(start, m_at - start + 1)) + "\"");
-        token.kind = TokenKind::Integer;
-        token.integer = negative ? -value : value;
-        token.text = m_text.substr(start, m_at - start);
-    }
-
-    // 'text' with '' for a quote; the text is UTF-8 and stays on one line.
-    void ReadString(Token& token)
-    {
-        ++m_at;
-        for (;;) {
-            if (m_at >= m_text.size() || m_text[m_at] == '\n')
-                Fail(token.line, "unterminated string");
-            char c = m_text[m_at++];
-            if (c == '\'') {
-                if (m_at < m_text.size() && m_text[m_at] == '\'') {
-                    token.text += '\'';
-                    ++m_at;
-                    continue;
-                }
-                break;
-            }
-            token.text += c;
-        }
-        if (!IsUtf8(token.text))
-            Fail(token.line, "a string that is not UTF-8 text");
-        token.kind = TokenKind::String;
-    }
-
-    // { hex digits, any white space between them }. A picture is a block of
-    // about a hundred thousand digits, read on the way to the first paint.
-    void ReadBinary(Token& token)
-    {
-        ++m_at;
-        size_t close = m_text.find('}', m_at);
-        token.binary.reserve(((close == std::string_view::npos ? m_text.size() : close) - m_at) / 2);
-        int high = -1;
-        for (;;) {
-            // Runs of digit pairs, the bulk of a block, without the checks between characters.
-            while (high < 0 && m_at + 1 < m_text.size()) {
-                int first = HexValue(m_text[m_at]), second = HexValue(m_text[m_at + 1]);
-                if (first < 0 || second < 0)
-                    break;
-                token.binary.push_back(uint8_t(first << 4 | second));
-                m_at += 2;
-            }
-            SkipSpace();
-            if (m_at >= m_text.size())
-                Fail(token.line, "binary data without its closing \"}\"");
-            char c = m_text[m_at++];
-            if (c == '}')
-                break;
-            int value = HexValue(c);
-            if (value < 0)
-                Fail(m_line, Quoted(c) + " in binary data");
-            if (high < 0) {
-                high = value;
-            } else {
-                token.binary.push_back(uint8_t(high << 4 | value));
-                high = -1;
-            }
-        }
-        if (high >= 0)
-            Fail(token.line, "binary data with an odd number of digits");
-        token.kind = TokenKind::Binary;
-    }
-
-    std::string_view m_source;
-    std::string_view m_text;
-    size_t m_at { 0 };
-    int m_line { 1 };
-};
-
-class Reader {
-public:
-    Reader(TForm& form, std::string_view source, std::string_view text)
+    FormBuilder(TForm& form, std::string_view source)
         : m_form(form)
         , m_source(source)
-        , m_lexer(source, text)
+        , m_target(&form)
     {
-        Advance();
     }
 
-    void Read()
+    void BeginForm(const DescriptionWord& name, const DescriptionWord& class_name) override
     {
-        auto [name, class_name] = ReadObjectHeader();
         if (class_name.text != m_form.ClassName())
             Fail(class_name,
-                "the description is of \"" + class_name.text + "\", not of "
-                    + std::string(m_form.ClassName()));
+                "the description is of \"" + class_name.text + "\", not of " + std::string(m_form.ClassName()));
         m_form.SetName(name.text);
-        std::vector<TControl*> children;
-        while (!IsWord("end")) {
-            if (IsWord("object"))
-                children.push_back(ReadChild());
-            else
-                ReadProperty(m_form);
-        }
-        Advance();
-        if (m_token.kind != TokenKind::End)
-            Fail(m_token, "text after the final \"end\"");
-        for (TControl* child : children)
-            child->Loaded();
-        m_form.Loaded();
     }
 
-private:
-    [[noreturn]] void Fail(const Token& at, const std::string& what) const { m_lexer.Fail(at.line, what); }
-
-    std::string Describe(const Token& token) const
+    void BeginChild(const DescriptionWord& name, const DescriptionWord& class_name) override
     {
-        switch (token.kind) {
-        case TokenKind::End:
-            return "the end of the description";
-        case TokenKind::String:
-            return "a string";
-        case TokenKind::Binary:
-            return "binary data";
-        default:
-            return "\"" + token.text + "\"";
-        }
-    }
-
-    void Advance() { m_token = m_lexer.Next(); }
-    bool IsWord(std::string_view word) const
-    {
-        return m_token.kind == TokenKind::Identifier && m_token.text == word;
-    }
-    bool IsSymbol(char symbol) const
-    {
-        return m_token.kind == TokenKind::Symbol && m_token.text.size() == 1 && m_token.text[0] == symbol;
-    }
-
-    Token Expect(TokenKind kind, const char* what)
-    {
-        if (m_token.kind != kind)
-            Fail(m_token, std::string(what) + " expected, found " + Describe(m_token));
-        Token token = std::move(m_token);
-        Advance();
-        return token;
-    }
-
-    void ExpectSymbol(char symbol)
-    {
-        if (!IsSymbol(symbol))
-            Fail(m_token, Quoted(symbol) + " expected, found " + Describe(m_token));
-        Advance();
-    }
-
-    std::pair<Token, Token> ReadObjectHeader()
-    {
-        if (!IsWord("object"))
-            Fail(m_token, "\"object\" expected, found " + Describe(m_token));
-        Advance();
-        Token name = Expect(TokenKind::Identifier, "a component name");
-        ExpectSymbol(':');
-        Token class_name = Expect(TokenKind::Identifier, "a class name");
-        return { std::move(name), std::move(class_name) };
-    }
-
-    TControl* ReadChild()
-    {
-        auto [name, class_name] = ReadObjectHeader();
         const ComponentClass* found = nullptr;
         for (const ComponentClass& c : k_classes) {
             if (c.name == class_name.text)
@@ -349,89 +63,44 @@ private:
         child->SetName(name.text);
         if (!m_form.BindField(name.text, *child))
             Fail(name,
-                std::string(m_form.ClassName()) + " has no field \"" + name.text + "\" of class "
-                    + class_name.text);
+                std::string(m_form.ClassName()) + " has no field \"" + name.text + "\" of class " + class_name.text);
         child->SetParent(&m_form);
-        while (!IsWord("end")) {
-            if (IsWord("object"))
-                Fail(m_token, "a " + class_name.text + " cannot hold other components");
-            ReadProperty(*child);
-        }
-        Advance();
-        return child;
+        m_children.push_back(child);
+        m_target = child;
     }
 
-    void ReadProperty(TComponent& target)
+    void Property(const DescriptionWord& name, PropertyValue& value) override
     {
-        if (m_token.kind == TokenKind::End)
-            Fail(m_token, "\"end\" expected, found the end of the description");
-        Token name = Expect(TokenKind::Identifier, "a property name");
-        ExpectSymbol('=');
-        PropertyValue value = ReadValue();
-        value.SetContext(std::string(m_source), name.text);
         TForm& form = m_form;
         value.SetHandlerLookup([&form](std::string_view handler) { return form.MethodAddress(handler); });
-        target.SetProperty(name.text, value);
+        m_target->SetProperty(name.text, value);
     }
 
-    PropertyValue ReadValue()
+    void EndChild() override { m_target = &m_form; }
+
+    void EndForm() override
     {
-        int line = m_token.line;
-        switch (m_token.kind) {
-        case TokenKind::Integer: {
-            int64_t integer = m_token.integer;
-            Advance();
-            return PropertyValue(line, integer);
-        }
-        case TokenKind::Identifier: {
-            PropertyValue value(PropertyValue::Kind::Identifier, line, m_token.text);
-            Advance();
-            return value;
-        }
-        case TokenKind::String: {
-            PropertyValue value(PropertyValue::Kind::String, line, m_token.text);
-            Advance();
-            return value;
-        }
-        case TokenKind::Binary: {
-            PropertyValue value(line, std::move(m_token.binary));
-            Advance();
-            return value;
-        }
-        case TokenKind::Symbol:
-            if (IsSymbol('['))
-                return ReadSet();
-            break;
-        case TokenKind::End:
-            break;
-        }
-        Fail(m_token, "a value expected, found " + Describe(m_token));
+        for (TControl* child : m_children)
+            child->Loaded();
+        m_form.Loaded();
     }
 
-    PropertyValue ReadSet()
+private:
+    [[noreturn]] void Fail(const DescriptionWord& at, const std::string& what) const
     {
-        int line = m_token.line;
-        Advance();
-        std::vector<std::string> items;
-        while (!IsSymbol(']')) {
-            if (!items.empty())
-                ExpectSymbol(',');
-            items.push_back(Expect(TokenKind::Identifier, "a set element").text);
-        }
-        Advance();
-        return PropertyValue(line, std::move(items));
+        throw DescriptionError(m_source, at.line, what);
     }
 
     TForm& m_form;
     std::string_view m_source;
-    Lexer m_lexer;
-    Token m_token;
+    TComponent* m_target;
+    std::vector<TControl*> m_children;
 };
 
 }
 
 void ReadForm(TForm& form, std::string_view source_name, std::span<const uint8_t> text)
 {
-    Reader reader(form, source_name, { reinterpret_cast<const char*>(text.data()), text.size() });
-    reader.Read();
+    FormBuilder builder(form, source_name);
+    ParseFormDescription(source_name, { reinterpret_cast<const char*>(text.data()), text.size() }, builder);
 }

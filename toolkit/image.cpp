@@ -1,19 +1,13 @@
 #include "toolkit/image.h"
 
-#include "toolkit/canvas.h"
-#include "toolkit/property_value.h"
+#include "toolkit/graphics/canvas.h"
+#include "toolkit/description/property_value.h"
 
 TImage::TImage(TComponent* owner)
     : TGraphicControl(owner)
 {
     SetBounds(0, 0, 105, 105);
     m_picture.OnChange = [this] { PictureChanged(); };
-}
-
-void TImage::Set(bool& field, bool value)
-{
-    field = value;
-    Invalidate();
 }
 
 void TImage::SetAutoSize(bool on)

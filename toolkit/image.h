@@ -1,7 +1,7 @@
 #pragma once
 
 #include "toolkit/graphic_control.h"
-#include "toolkit/picture.h"
+#include "toolkit/pictures/picture.h"
 
 /// A box that shows a picture: at its own size from the top-left corner, or
 /// stretched, proportionally fitted and centred as the properties say.
@@ -11,13 +11,13 @@ public:
 
     TPicture& Picture() { return m_picture; }
     bool Stretch() const { return m_stretch; }
-    void SetStretch(bool on) { Set(m_stretch, on); }
+    void SetStretch(bool on) { SetAndInvalidate(m_stretch, on); }
     bool Center() const { return m_center; }
-    void SetCenter(bool on) { Set(m_center, on); }
+    void SetCenter(bool on) { SetAndInvalidate(m_center, on); }
     bool Proportional() const { return m_proportional; }
-    void SetProportional(bool on) { Set(m_proportional, on); }
+    void SetProportional(bool on) { SetAndInvalidate(m_proportional, on); }
     bool Transparent() const { return m_transparent; }
-    void SetTransparent(bool on) { Set(m_transparent, on); }
+    void SetTransparent(bool on) { SetAndInvalidate(m_transparent, on); }
     bool AutoSize() const { return m_auto_size; }
     void SetAutoSize(bool on);
 
@@ -29,7 +29,6 @@ public:
     void SetProperty(std::string_view name, const PropertyValue& value) override;
 
 private:
-    void Set(bool& field, bool value);
     void PictureChanged();
 
     TPicture m_picture;

@@ -1,8 +1,7 @@
 #include "toolkit/label.h"
 
-#include "toolkit/canvas.h"
-#include "toolkit/property_value.h"
-#include "toolkit/text.h"
+#include "toolkit/description/property_value.h"
+#include "toolkit/graphics/canvas.h"
 #include "toolkit/win_control.h"
 
 TLabel::TLabel(TComponent* owner)
@@ -13,8 +12,7 @@ TLabel::TLabel(TComponent* owner)
 void TLabel::SetCaption(std::string caption)
 {
     m_caption = std::move(caption);
-    Invalidate();
-    AdjustSize();
+    TextChanged();
 }
 
 void TLabel::SetAutoSize(bool on)
@@ -23,17 +21,31 @@ void TLabel::SetAutoSize(bool on)
     AdjustSize();
 }
 
+void TLabel::TextChanged()
+{
+    m_line.reset();
+    Invalidate();
+    AdjustSize();
+}
+
+const toolkit::TextLine& TLabel::Line()
+{
+    if (!m_line)
+        m_line = toolkit::TextLine(Font(), m_caption);
+    return *m_line;
+}
+
 void TLabel::AdjustSize()
 {
     if (!m_auto_size || !Parent())
         return;
-    platform::Size extent = TextExtent(Font(), m_caption);
+    platform::Size extent = Line().Extent();
     SetBounds(Left(), Top(), extent.width, extent.height);
 }
 
 void TLabel::Paint(TCanvas& canvas)
 {
-    canvas.TextOut({ 0, 0 }, Font(), m_caption);
+    canvas.TextOut({ 0, 0 }, Line());
 }
 
 void TLabel::SetProperty(std::string_view name, const PropertyValue& value)

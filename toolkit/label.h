@@ -1,7 +1,9 @@
 #pragma once
 
 #include "toolkit/graphic_control.h"
+#include "toolkit/graphics/text.h"
 
+#include <optional>
 #include <string>
 
 /// One line of text in the parent's font and colour; with AutoSize its box
@@ -16,13 +18,17 @@ public:
     void SetAutoSize(bool on);
 
     void Paint(TCanvas& canvas) override;
-    void FontChanged() override { AdjustSize(); }
+    void FontChanged() override { TextChanged(); }
     void Loaded() override { AdjustSize(); }
     void SetProperty(std::string_view name, const PropertyValue& value) override;
 
 private:
+    void TextChanged();
     void AdjustSize();
+    /// The caption set in the font, kept until either changes.
+    const toolkit::TextLine& Line();
 
     std::string m_caption;
+    std::optional<toolkit::TextLine> m_line;
     bool m_auto_size { true };
 };

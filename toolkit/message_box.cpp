@@ -1,14 +1,10 @@
 #include "toolkit/message_box.h"
 
 #include "platform/keys.h"
-#include "toolkit/application.h"
-#include "toolkit/canvas.h"
-#include "toolkit/text.h"
-
-#include <cairo.h>
+#include "toolkit/event_loop.h"
+#include "toolkit/graphics/canvas.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -16,27 +12,13 @@ constexpr int k_margin = 12;
 constexpr int k_icon_size = 32;
 constexpr platform::Size k_button_size { 75, 23 };
 
-void DrawStopIcon(cairo_t* cr, platform::Point at)
+// A red disc with a white cross.
+void DrawStopIcon(TCanvas& canvas, platform::Point at)
 {
-    double c = k_icon_size / 2.0;
-    cairo_save(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-    cairo_translate(cr, at.x, at.y);
-    cairo_arc(cr, c, c, c - 1, 0, 2 * M_PI);
-    cairo_set_source_rgb(cr, 0.85, 0.1, 0.1);
-    cairo_fill_preserve(cr);
-    cairo_set_source_rgb(cr, 0.55, 0.0, 0.0);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_set_line_width(cr, 3.5);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_move_to(cr, c - 7, c - 7);
-    cairo_line_to(cr, c + 7, c + 7);
-    cairo_move_to(cr, c + 7, c - 7);
-    cairo_line_to(cr, c - 7, c + 7);
-    cairo_stroke(cr);
-    cairo_restore(cr);
+    canvas.Ellipse({ at.x + 1, at.y + 1, k_icon_size - 2, k_icon_size - 2 }, TColor(0x1A1AD9), TColor(0x00008C));
+    int c = k_icon_size / 2;
+    canvas.Line({ at.x + c - 7, at.y + c - 7 }, { at.x + c + 7, at.y + c + 7 }, 3.5, clWhite);
+    canvas.Line({ at.x + c + 7, at.y + c - 7 }, { at.x + c - 7, at.y + c + 7 }, 3.5, clWhite);
 }
 
 }
@@ -114,7 +96,7 @@ public:
         Rect box { 0, 0, Width(), Height() };
         canvas.FillRect(box, m_pushed ? TColor(0xF7E4CC) : TColor(0xE1E1E1));
         canvas.FrameRect(box, Focused() ? clHighlight : clBtnShadow);
-        platform::Size extent = TextExtent(Font(), "OK");
+        platform::Size extent = toolkit::TextExtent(Font(), "OK");
         int shift = m_pushed ? 1 : 0;
         canvas.TextOut(
             { (Width() - extent.width) / 2 + shift, (Height() - extent.height) / 2 + shift }, Font(), "OK");
@@ -142,29 +124,24 @@ TMessageForm::TMessageForm(TComponent* owner)
 {
     SetWindowKind(platform::WindowKind::Dialog);
     SetAutoScroll(false);
-    int dpi = Application->Display().Dpi();
+    int dpi = toolkit::CurrentEventLoop()->Display().Dpi();
     Font().SetHeight(-(11 * dpi + 48) / 96);
     m_button = TComponent::Create<Button>(this);
     m_button->SetParent(this);
 }
 
-void TMessageForm::Show(const std::string& caption, const std::string& text)
-{
-    // The box lives only while it is answered, so it is not left in the application's ownership.
-    TMessageForm box(Application);
-    box.Layout(caption, text);
-    box.ShowModal();
-}
 
 void TMessageForm::Layout(const std::string& caption, const std::string& text)
 {
     SetCaption(caption);
     m_text = text;
-    m_text_extent = TextExtent(Font(), text.empty() ? " " : text);
+    m_line = toolkit::TextLine(Font(), text);
+    // An empty text still takes a line's height.
+    platform::Size extent = toolkit::TextLine(Font(), text.empty() ? " " : text).Extent();
     int text_left = k_margin + k_icon_size + k_margin;
     int width = std::max(
-        { text_left + m_text_extent.width + 2 * k_margin, k_button_size.width + 2 * k_margin, 200 });
-    int body = std::max(k_icon_size, m_text_extent.height);
+        { text_left + extent.width + 2 * k_margin, k_button_size.width + 2 * k_margin, 200 });
+    int body = std::max(k_icon_size, extent.height);
     int height = k_margin + body + k_margin + k_button_size.height + k_margin;
     m_button->SetBounds((width - k_button_size.width) / 2, height - k_margin - k_button_size.height,
         k_button_size.width, k_button_size.height);
@@ -175,8 +152,9 @@ void TMessageForm::Layout(const std::string& caption, const std::string& text)
     CreateHandle();
     platform::Size client = Handle()->ClientSize();
     int outer_width = 2 * width - client.width, outer_height = 2 * height - client.height;
-    TForm* over = Application->ActiveForm() ? Application->ActiveForm() : Application->MainForm();
-    platform::Display& display = Application->Display();
+    toolkit::EventLoop& loop = *toolkit::CurrentEventLoop();
+    TForm* over = loop.ActiveForm() ? loop.ActiveForm() : loop.MainForm();
+    platform::Display& display = loop.Display();
     Rect anchor = over && over->Handle() ? over->Handle()->OuterBounds() : display.MonitorArea({ 0, 0 });
     Rect monitor = display.MonitorArea({ anchor.x + anchor.width / 2, anchor.y + anchor.height / 2 });
     int left = anchor.x + (anchor.width - outer_width) / 2;
@@ -189,8 +167,16 @@ void TMessageForm::Layout(const std::string& caption, const std::string& text)
 void TMessageForm::Paint(TCanvas& canvas)
 {
     TForm::Paint(canvas);
-    DrawStopIcon(canvas.Cairo(), { k_margin, k_margin });
-    int body = std::max(k_icon_size, m_text_extent.height);
-    canvas.TextOut(
-        { k_margin + k_icon_size + k_margin, k_margin + (body - m_text_extent.height) / 2 }, Font(), m_text);
+    DrawStopIcon(canvas, { k_margin, k_margin });
+    int text_height = m_line.Extent().height;
+    int body = std::max(k_icon_size, text_height);
+    canvas.TextOut({ k_margin + k_icon_size + k_margin, k_margin + (body - text_height) / 2 }, m_line);
+}
+
+void ShowMessageBox(const std::string& caption, const std::string& text)
+{
+    // The box lives only while it is answered, so it is not left in the application's ownership.
+    TMessageForm box(nullptr);
+    box.Layout(caption, text);
+    box.ShowModal();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/form.h"
+#include "toolkit/graphics/text.h"
 
 /// The modal error box: a stop sign, the message and an OK button that Enter,
 /// Space and Escape press too.
@@ -8,19 +9,20 @@ class TMessageForm : public TForm {
 public:
     explicit TMessageForm(TComponent* owner);
 
-    /// Shows the box over the active window and returns when it is closed.
-    static void Show(const std::string& caption, const std::string& text);
-
     const std::string& Text() const { return m_text; }
+    /// Sets the caption and the text, sizes the box to them and places it over the active window.
+    void Layout(const std::string& caption, const std::string& text);
 
 protected:
     void Paint(TCanvas& canvas) override;
 
 private:
     class Button;
-    void Layout(const std::string& caption, const std::string& text);
 
     std::string m_text;
-    platform::Size m_text_extent;
+    toolkit::TextLine m_line;
     Button* m_button { nullptr };
 };
+
+/// Shows a modal error box over the active window and returns when it is closed.
+void ShowMessageBox(const std::string& caption, const std::string& text);

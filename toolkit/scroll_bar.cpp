@@ -1,11 +1,10 @@
 #include "toolkit/scroll_bar.h"
 
-#include "toolkit/canvas.h"
+#include "toolkit/graphics/canvas.h"
 
 #include <algorithm>
 
-using platform::Point;
-using platform::Rect;
+namespace toolkit {
 
 ScrollBarsNeeded NeededScrollBars(platform::Size content, platform::Size client, int thickness)
 {
@@ -17,129 +16,67 @@ ScrollBarsNeeded NeededScrollBars(platform::Size content, platform::Size client,
     return need;
 }
 
-void TControlScrollBar::Layout(const Rect& bounds, int range, int page, bool visible)
-{
-    m_bounds = bounds;
-    m_range = range;
-    m_page = page;
-    m_visible = visible;
-    if (!visible)
-        m_pressed = Part::None;
-    SetPosition(visible ? m_position : 0);
 }
 
-void TControlScrollBar::SetPosition(int position)
+TScrollBar::TScrollBar(TComponent* owner, TScrollBarKind kind)
+    : TAbstractSlider(owner, { std::chrono::milliseconds(400), std::chrono::milliseconds(50) })
+    , m_kind(kind)
 {
-    position = std::clamp(position, 0, MaxPosition());
-    if (position == m_position)
+    Values().SetMin(0);
+    Values().SetMax(0);
+    Values().SetLineSize(Increment);
+    SetVisible(false);
+}
+
+void TScrollBar::Layout(const Rect& bounds, int extent, int page, bool visible)
+{
+    m_extent = extent;
+    Values().SetPageSize(std::max(page, 1));
+    bool moved = Values().SetMax(visible && extent > page ? extent - page : 0);
+    SetBounds(bounds.x, bounds.y, bounds.width, bounds.height);
+    SetVisible(visible);
+    Invalidate();
+    if (moved && OnScroll)
+        OnScroll();
+}
+
+void TScrollBar::SetPosition(int position)
+{
+    if (!Values().SetPosition(position))
         return;
-    m_position = position;
+    Invalidate();
     if (OnScroll)
         OnScroll();
 }
 
-int TControlScrollBar::ArrowLength() const
-{
-    return std::min(Thickness, Length() / 2);
-}
-
-std::pair<int, int> TControlScrollBar::ThumbSpan() const
+int TScrollBar::ThumbLengthAlong() const
 {
     int track = Length() - 2 * ArrowLength();
-    if (m_range <= 0 || track <= 0)
-        return { ArrowLength(), 0 };
-    int thumb = std::clamp(int(int64_t(track) * m_page / m_range), std::min(track, 8), track);
-    int max_position = MaxPosition();
-    int offset = max_position ? int(int64_t(track - thumb) * m_position / max_position) : 0;
-    return { ArrowLength() + offset, thumb };
+    if (m_extent <= 0 || track <= 0)
+        return 0;
+    return std::clamp(int(int64_t(track) * PageSize() / m_extent), std::min(track, 8), track);
 }
 
-TControlScrollBar::Part TControlScrollBar::HitTest(Point at) const
+TAbstractSlider::Press TScrollBar::PressAt(Point at) const
 {
     int along = Along(at);
-    auto [thumb_start, thumb_length] = ThumbSpan();
     if (along < 0 || along >= Length())
-        return Part::None;
+        return Press::None;
     if (along < ArrowLength())
-        return Part::LineBack;
+        return Press::LineBack;
     if (along >= Length() - ArrowLength())
-        return Part::LineForward;
-    if (along < thumb_start)
-        return Part::PageBack;
-    if (along >= thumb_start + thumb_length)
-        return Part::PageForward;
-    return Part::Thumb;
+        return Press::LineForward;
+    return Press::Page;
 }
 
-void TControlScrollBar::StepPressedPart()
+void TScrollBar::Paint(TCanvas& canvas)
 {
-    // Paging stops once the thumb has reached the pointer.
-    Part under = HitTest(m_pointer);
-    switch (m_pressed) {
-    case Part::LineBack:
-        ScrollBy(-Increment);
-        break;
-    case Part::LineForward:
-        ScrollBy(Increment);
-        break;
-    case Part::PageBack:
-        if (under == Part::PageBack)
-            ScrollBy(-m_page);
-        break;
-    case Part::PageForward:
-        if (under == Part::PageForward)
-            ScrollBy(m_page);
-        break;
-    default:
-        break;
-    }
-}
-
-void TControlScrollBar::MouseDown(Point at)
-{
-    m_pointer = at;
-    m_pressed = HitTest(at);
-    if (m_pressed == Part::Thumb) {
-        m_drag_offset = Along(at) - ThumbSpan().first;
-        if (OnRepaint)
-            OnRepaint();
-        return;
-    }
-    StepPressedPart();
-    m_repeat.Start(
-        std::chrono::milliseconds(400), std::chrono::milliseconds(50), [this] { StepPressedPart(); });
-}
-
-void TControlScrollBar::MouseMove(Point at)
-{
-    m_pointer = at;
-    if (m_pressed != Part::Thumb)
-        return;
-    int travel = Length() - 2 * ArrowLength() - ThumbSpan().second;
-    if (travel <= 0)
-        return;
-    int offset = std::clamp(Along(at) - m_drag_offset - ArrowLength(), 0, travel);
-    SetPosition(int((int64_t(offset) * MaxPosition() + travel / 2) / travel));
-}
-
-void TControlScrollBar::MouseUp()
-{
-    bool was_thumb = m_pressed == Part::Thumb;
-    m_pressed = Part::None;
-    m_repeat.Stop();
-    if (was_thumb && OnRepaint)
-        OnRepaint();
-}
-
-void TControlScrollBar::Paint(TCanvas& canvas) const
-{
-    bool horizontal = m_kind == TScrollBarKind::Horizontal;
+    bool horizontal = Horizontal();
     int arrow = ArrowLength();
     auto along_rect = [&](int start, int length) {
-        return horizontal ? Rect { start, 0, length, m_bounds.height }
-                          : Rect { 0, start, m_bounds.width, length };
+        return horizontal ? Rect { start, 0, length, Height() } : Rect { 0, start, Width(), length };
     };
-    canvas.FillRect({ 0, 0, m_bounds.width, m_bounds.height }, clScrollBar);
+    canvas.FillRect({ 0, 0, Width(), Height() }, clScrollBar);
 
     auto draw_arrow = [&](Rect box, bool back) {
         canvas.FillRect(box, clBtnFace);
@@ -148,18 +85,16 @@ void TControlScrollBar::Paint(TCanvas& canvas) const
         int cx = box.x + box.width / 2, cy = box.y + box.height / 2;
         for (int i = 0; i < 4; ++i) {
             int offset = back ? i - 2 : 1 - i;
-            Rect line = horizontal ? Rect { cx + offset, cy - i, 1, 2 * i + 1 }
-                                   : Rect { cx - i, cy + offset, 2 * i + 1, 1 };
+            Rect line = horizontal ? Rect { cx + offset, cy - i, 1, 2 * i + 1 } : Rect { cx - i, cy + offset, 2 * i + 1, 1 };
             canvas.FillRect(line, clBtnText);
         }
     };
     draw_arrow(along_rect(0, arrow), true);
     draw_arrow(along_rect(Length() - arrow, arrow), false);
 
-    auto [thumb_start, thumb_length] = ThumbSpan();
-    if (thumb_length > 0) {
-        Rect thumb = along_rect(thumb_start, thumb_length);
-        canvas.FillRect(thumb, m_pressed == Part::Thumb ? clBtnShadow : TColor(0xCDCDCD));
+    if (int thumb_length = ThumbLengthAlong(); thumb_length > 0) {
+        Rect thumb = along_rect(ThumbStart(), thumb_length);
+        canvas.FillRect(thumb, ThumbHeld() ? clBtnShadow : TColor(0xCDCDCD));
         canvas.FrameRect(thumb, clBtnShadow);
     }
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "platform/geometry.h"
-#include "toolkit/timer.h"
+#include "toolkit/abstract_slider.h"
 
 #include <functional>
 
-class TCanvas;
-
 enum class TScrollBarKind { Horizontal, Vertical };
+
+namespace toolkit {
 
 struct ScrollBarsNeeded {
     bool horizontal { false };
@@ -19,59 +18,47 @@ struct ScrollBarsNeeded {
 /// client extent, and a shown bar takes its thickness from the other direction.
 ScrollBarsNeeded NeededScrollBars(platform::Size content, platform::Size client, int thickness);
 
-/// One of a form's two scroll bars: its range, position and the mouse on it.
-class TControlScrollBar {
+}
+
+/// One of a form's two scroll bars, a child the form lays out along its edge:
+/// arrows at both ends that step by Increment, a thumb as long as the visible
+/// part is of the whole, and paging by the visible extent beside it.
+class TScrollBar : public TAbstractSlider {
 public:
     static constexpr int Thickness = 17;
     static constexpr int Increment = 8;
 
-    explicit TControlScrollBar(TScrollBarKind kind)
-        : m_kind(kind)
-    {
-    }
+    TScrollBar(TComponent* owner, TScrollBarKind kind);
 
     TScrollBarKind Kind() const { return m_kind; }
-    bool Visible() const { return m_visible; }
-    int Range() const { return m_range; }
-    int Position() const { return m_position; }
-    int MaxPosition() const { return m_range > m_page ? m_range - m_page : 0; }
-    /// Where the bar lies in the form's client area.
-    const platform::Rect& BoundsRect() const { return m_bounds; }
+    /// The extent of what the bar scrolls over.
+    int Range() const { return m_extent; }
+    int MaxPosition() const { return Max(); }
 
-    /// Places the bar and sets what it scrolls over; the position is clamped.
-    void Layout(const platform::Rect& bounds, int range, int page, bool visible);
+    /// Places the bar and sets what it scrolls over and how much of it shows;
+    /// the position is clamped, and a hidden bar scrolls back to the start.
+    void Layout(const Rect& bounds, int extent, int page, bool visible);
     /// Clamps; runs OnScroll when the position changed.
     void SetPosition(int position);
-    void ScrollBy(int delta) { SetPosition(m_position + delta); }
+    void ScrollBy(int delta) { SetPosition(int(std::clamp<int64_t>(int64_t(Position()) + delta, 0, Max()))); }
 
-    void Paint(TCanvas& canvas) const;
-    void MouseDown(platform::Point at);
-    void MouseMove(platform::Point at);
-    void MouseUp();
+    void Paint(TCanvas& canvas) override;
+    bool IsOpaque() const override { return true; }
 
     std::function<void()> OnScroll;
-    /// Runs when the bar looks different without having scrolled (its thumb pressed or let go).
-    std::function<void()> OnRepaint;
+
+protected:
+    bool Horizontal() const override { return m_kind == TScrollBarKind::Horizontal; }
+    int TravelStart() const override { return ArrowLength(); }
+    int Travel() const override { return std::max(0, Length() - 2 * ArrowLength() - ThumbLengthAlong()); }
+    int ThumbLengthAlong() const override;
+    Press PressAt(Point at) const override;
+    void UserMove(int position) override { SetPosition(position); }
+    void MoveEnded(bool) override { }
 
 private:
-    enum class Part { None, LineBack, PageBack, Thumb, PageForward, LineForward };
-
-    int Length() const { return m_kind == TScrollBarKind::Horizontal ? m_bounds.width : m_bounds.height; }
-    int Along(platform::Point p) const { return m_kind == TScrollBarKind::Horizontal ? p.x : p.y; }
-    int ArrowLength() const;
-    /// The thumb's start and length along the bar.
-    std::pair<int, int> ThumbSpan() const;
-    Part HitTest(platform::Point at) const;
-    void StepPressedPart();
+    int ArrowLength() const { return std::min(Thickness, Length() / 2); }
 
     TScrollBarKind m_kind;
-    platform::Rect m_bounds;
-    int m_range { 0 };
-    int m_page { 0 };
-    int m_position { 0 };
-    bool m_visible { false };
-    Part m_pressed { Part::None };
-    platform::Point m_pointer;
-    int m_drag_offset { 0 };
-    TRepeatTimer m_repeat;
+    int m_extent { 0 };
 };

@@ -1,17 +1,18 @@
 #include "toolkit/timer.h"
 
-#include "toolkit/application.h"
+#include "toolkit/event_loop.h"
 
 void TRepeatTimer::Start(
     std::chrono::milliseconds first, std::chrono::milliseconds repeat, std::function<void()> callback)
 {
     Stop();
-    m_id = Application->SetTimer(first, repeat, std::move(callback));
+    if (toolkit::EventLoop* loop = toolkit::CurrentEventLoop())
+        m_id = loop->SetTimer(first, repeat, std::move(callback));
 }
 
 void TRepeatTimer::Stop()
 {
-    if (m_id && Application)
-        Application->KillTimer(m_id);
+    if (toolkit::EventLoop* loop = toolkit::CurrentEventLoop(); m_id && loop)
+        loop->KillTimer(m_id);
     m_id = 0;
 }

@@ -1,18 +1,46 @@
 #include "toolkit/trackbar.h"
 
 #include "platform/keys.h"
-#include "toolkit/canvas.h"
-#include "toolkit/form.h"
-#include "toolkit/property_value.h"
-
-#include <cairo.h>
+#include "toolkit/description/property_value.h"
+#include "toolkit/graphics/canvas.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// What each key does to the slider when pressed; its release ends the move.
+enum class KeyMove { LineBack, LineForward, PageBack, PageForward, ToMin, ToMax };
+
+std::optional<KeyMove> MoveForKey(uint32_t key)
+{
+    using namespace platform;
+    switch (key) {
+    case Key::Left:
+    case Key::Up:
+        return KeyMove::LineBack;
+    case Key::Right:
+    case Key::Down:
+        return KeyMove::LineForward;
+    case Key::PageUp:
+        return KeyMove::PageBack;
+    case Key::PageDown:
+        return KeyMove::PageForward;
+    case Key::Home:
+        return KeyMove::ToMin;
+    case Key::End:
+        return KeyMove::ToMax;
+    default:
+        return std::nullopt;
+    }
+}
+
+}
+
 TTrackBar::TTrackBar(TComponent* owner)
-    : TWinControl(owner)
+    : TAbstractSlider(owner, { 300ms, 100ms })
 {
     SetTabStop(true);
     SetBounds(0, 0, 150, 45);
@@ -20,7 +48,7 @@ TTrackBar::TTrackBar(TComponent* owner)
 
 void TTrackBar::SetPosition(int position)
 {
-    if (!m_range.SetPosition(position))
+    if (!Values().SetPosition(position))
         return;
     Invalidate();
     Changed();
@@ -28,7 +56,7 @@ void TTrackBar::SetPosition(int position)
 
 void TTrackBar::SetMin(int min)
 {
-    bool moved = m_range.SetMin(min);
+    bool moved = Values().SetMin(min);
     Invalidate();
     if (moved)
         Changed();
@@ -36,7 +64,7 @@ void TTrackBar::SetMin(int min)
 
 void TTrackBar::SetMax(int max)
 {
-    bool moved = m_range.SetMax(max);
+    bool moved = Values().SetMax(max);
     Invalidate();
     if (moved)
         Changed();
@@ -44,7 +72,7 @@ void TTrackBar::SetMax(int max)
 
 void TTrackBar::UserMove(int position)
 {
-    if (m_range.SetPosition(position))
+    if (Values().SetPosition(position))
         Invalidate();
     Changed();
 }
@@ -57,14 +85,12 @@ void TTrackBar::Changed()
 
 void TTrackBar::SetFrequency(int frequency)
 {
-    m_frequency = std::max(1, frequency);
-    Invalidate();
+    SetAndInvalidate(m_frequency, std::max(1, frequency));
 }
 
 void TTrackBar::SetThumbLength(int length)
 {
-    m_thumb_length = std::max(1, length);
-    Invalidate();
+    SetAndInvalidate(m_thumb_length, std::max(1, length));
 }
 
 int TTrackBar::Travel() const
@@ -72,140 +98,63 @@ int TTrackBar::Travel() const
     return std::max(0, Length() - 2 * ChannelMargin - ThumbWidth);
 }
 
-int TTrackBar::ThumbOffset(int position) const
+int TTrackBar::ThumbOffsetAt(int position) const
 {
-    int64_t span = int64_t(Max()) - Min();
-    if (span <= 0)
-        return ChannelMargin;
-    return ChannelMargin + int(((int64_t(position) - Min()) * Travel() + span / 2) / span);
-}
-
-int TTrackBar::PositionAt(int thumb_offset) const
-{
-    int travel = Travel();
-    if (travel <= 0)
-        return Min();
-    int64_t offset = std::clamp(thumb_offset - ChannelMargin, 0, travel);
-    int64_t span = int64_t(Max()) - Min();
-    return int(Min() + (offset * span + travel / 2) / travel);
+    return ChannelMargin + toolkit::ThumbOffset(Values(), position, Travel());
 }
 
 Rect TTrackBar::ThumbRect() const
 {
-    int along = ThumbOffset(Position());
+    int along = ThumbStart();
     return Horizontal() ? Rect { along, ChannelMargin, ThumbWidth, m_thumb_length }
                         : Rect { ChannelMargin, along, m_thumb_length, ThumbWidth };
 }
 
 void TTrackBar::KeyDown(uint32_t key, uint32_t)
 {
-    using namespace platform;
-    switch (key) {
-    case Key::Left:
-    case Key::Up:
-        UserMove(m_range.Stepped(-1, LineSize()));
+    std::optional<KeyMove> move = MoveForKey(key);
+    if (!move)
+        return;
+    switch (*move) {
+    case KeyMove::LineBack:
+        UserMove(Values().Stepped(-1, LineSize()));
         break;
-    case Key::Right:
-    case Key::Down:
-        UserMove(m_range.Stepped(1, LineSize()));
+    case KeyMove::LineForward:
+        UserMove(Values().Stepped(1, LineSize()));
         break;
-    case Key::PageUp:
-        UserMove(m_range.Stepped(-1, PageSize()));
+    case KeyMove::PageBack:
+        UserMove(Values().Stepped(-1, PageSize()));
         break;
-    case Key::PageDown:
-        UserMove(m_range.Stepped(1, PageSize()));
+    case KeyMove::PageForward:
+        UserMove(Values().Stepped(1, PageSize()));
         break;
-    case Key::Home:
+    case KeyMove::ToMin:
         UserMove(Min());
         break;
-    case Key::End:
+    case KeyMove::ToMax:
         UserMove(Max());
-        break;
-    default:
         break;
     }
 }
 
 void TTrackBar::KeyUp(uint32_t key, uint32_t)
 {
-    using namespace platform;
-    switch (key) {
-    case Key::Left:
-    case Key::Up:
-    case Key::Right:
-    case Key::Down:
-    case Key::PageUp:
-    case Key::PageDown:
-    case Key::Home:
-    case Key::End:
+    if (MoveForKey(key))
         Changed();
-        break;
-    default:
-        break;
-    }
 }
 
 void TTrackBar::MouseDown(int button, uint32_t modifiers, Point at)
 {
-    TWinControl::MouseDown(button, modifiers, at);
-    if (button != platform::Button::Left || m_mode != Mode::Idle || !m_slider_visible)
-        return;
-    m_pointer = at;
-    Rect thumb = ThumbRect();
-    if (thumb.Contains(at)) {
-        m_mode = Mode::Dragging;
-        m_grab_offset = Along(at) - Along({ thumb.x, thumb.y });
-        Invalidate();
-        return;
-    }
-    m_mode = Mode::Paging;
-    m_page_direction = Along(at) < Along({ thumb.x, thumb.y }) ? -1 : 1;
-    PageTowardsPointer();
-    m_page_timer.Start(300ms, 100ms, [this] { PageTowardsPointer(); });
-}
-
-void TTrackBar::PageTowardsPointer()
-{
-    // The thumb stops once it has reached the pointer.
-    Rect thumb = ThumbRect();
-    int start = Along({ thumb.x, thumb.y });
-    int pointer = Along(m_pointer);
-    bool beyond = m_page_direction < 0 ? pointer < start : pointer >= start + ThumbWidth;
-    if (beyond)
-        UserMove(m_range.Stepped(m_page_direction, PageSize()));
-}
-
-void TTrackBar::MouseMove(uint32_t modifiers, Point at)
-{
-    TWinControl::MouseMove(modifiers, at);
-    m_pointer = at;
-    if (m_mode == Mode::Dragging)
-        UserMove(PositionAt(Along(at) - m_grab_offset));
-}
-
-void TTrackBar::MouseUp(int button, uint32_t modifiers, Point at)
-{
-    TWinControl::MouseUp(button, modifiers, at);
-    if (button != platform::Button::Left || m_mode == Mode::Idle)
-        return;
-    m_page_timer.Stop();
-    m_mode = Mode::Idle;
-    Invalidate();
-    Changed();
-}
-
-void TTrackBar::CancelMode()
-{
-    m_page_timer.Stop();
-    if (m_mode != Mode::Idle)
-        Invalidate();
-    m_mode = Mode::Idle;
+    // Without a thumb there is nothing for the mouse to move.
+    if (m_slider_visible)
+        TAbstractSlider::MouseDown(button, modifiers, at);
+    else
+        TWinControl::MouseDown(button, modifiers, at);
 }
 
 void TTrackBar::Paint(TCanvas& canvas)
 {
-    TForm* form = ParentForm();
-    canvas.FillRect({ 0, 0, Width(), Height() }, form ? form->Color() : clBtnFace);
+    canvas.FillRect({ 0, 0, Width(), Height() }, Color());
     bool horizontal = Horizontal();
     auto along_across = [horizontal](int along, int across, int along_size, int across_size) {
         return horizontal ? Rect { along, across, along_size, across_size }
@@ -221,8 +170,8 @@ void TTrackBar::Paint(TCanvas& canvas)
     canvas.FillRect({ channel.x, channel.Bottom() - 1, channel.width, 1 }, clBtnHighlight);
     canvas.FillRect({ channel.Right() - 1, channel.y, 1, channel.height }, clBtnHighlight);
     if (m_sel_end > m_sel_start) {
-        int from = ThumbOffset(std::clamp(m_sel_start, Min(), Max())) + ThumbWidth / 2;
-        int to = ThumbOffset(std::clamp(m_sel_end, Min(), Max())) + ThumbWidth / 2;
+        int from = ThumbOffsetAt(m_sel_start) + ThumbWidth / 2;
+        int to = ThumbOffsetAt(m_sel_end) + ThumbWidth / 2;
         canvas.FillRect(along_across(from, channel_across + 1, to - from + 1, 2), clHighlight);
     }
 
@@ -230,7 +179,7 @@ void TTrackBar::Paint(TCanvas& canvas)
     if (m_tick_style == tsAuto) {
         int last = -1;
         auto tick_at = [&](int position) {
-            int along = ThumbOffset(position) + ThumbWidth / 2;
+            int along = ThumbOffsetAt(position) + ThumbWidth / 2;
             if (along == last)
                 return;
             last = along;
@@ -253,29 +202,18 @@ void TTrackBar::Paint(TCanvas& canvas)
 
     if (m_slider_visible) {
         Rect thumb = ThumbRect();
-        cairo_t* cr = canvas.Cairo();
         // A thumb pointing at the ticks.
         double x = thumb.x, y = thumb.y, w = thumb.width, h = thumb.height;
+        TColor face = ThumbHeld() ? TColor(0xF7E4CC) : TColor(0xE5E5E5);
+        TColor outline = TColor(0x595959);
         if (horizontal && m_tick_marks == tmBottomRight) {
-            cairo_move_to(cr, x, y);
-            cairo_line_to(cr, x + w, y);
-            cairo_line_to(cr, x + w, y + h - w / 2);
-            cairo_line_to(cr, x + w / 2, y + h);
-            cairo_line_to(cr, x, y + h - w / 2);
+            TCanvas::Vertex points[]
+                = { { x, y }, { x + w, y }, { x + w, y + h - w / 2 }, { x + w / 2, y + h }, { x, y + h - w / 2 } };
+            canvas.Polygon(points, face, outline);
         } else {
-            cairo_rectangle(cr, x, y, w, h);
+            TCanvas::Vertex points[] = { { x, y }, { x + w, y }, { x + w, y + h }, { x, y + h } };
+            canvas.Polygon(points, face, outline);
         }
-        cairo_close_path(cr);
-        uint32_t face = m_mode == Mode::Dragging ? 0xCCE4F7 : 0xE5E5E5;
-        cairo_set_source_rgb(cr, (face >> 16) / 255.0, ((face >> 8) & 0xFF) / 255.0, (face & 0xFF) / 255.0);
-        cairo_fill_preserve(cr);
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-        cairo_set_line_width(cr, 1);
-        cairo_translate(cr, 0.5, 0.5);
-        cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
-        cairo_stroke(cr);
-        cairo_translate(cr, -0.5, -0.5);
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     }
 
     if (Focused())

@@ -1,7 +1,7 @@
 #include "toolkit/win_control.h"
 
 #include "toolkit/form.h"
-#include "toolkit/property_value.h"
+#include "toolkit/description/property_value.h"
 
 #include <algorithm>
 
@@ -47,6 +47,13 @@ void TWinControl::RemoveControl(TControl& control)
     std::erase(m_controls, &control);
     if (TForm* form = ParentForm())
         form->ControlRemoved(control);
+}
+
+void TWinControl::InvalidateChildArea(const TControl&, const Rect& area)
+{
+    Rect inside = area.Intersected({ 0, 0, Width(), Height() });
+    if (Parent() && Visible() && !inside.IsEmpty())
+        Parent()->InvalidateChildArea(*this, inside.Translated(Left(), Top()));
 }
 
 void TWinControl::SetProperty(std::string_view name, const PropertyValue& value)

@@ -34,6 +34,8 @@ protected:
     virtual void RemoveControl(TControl& control);
     /// Runs after a child's bounds or visibility changed.
     virtual void ControlBoundsChanged(TControl&) { }
+    /// Marks part of the control for repainting on a child's behalf, in this control's coordinates.
+    virtual void InvalidateChildArea(const TControl& child, const Rect& area);
 
 private:
     std::vector<TControl*> m_controls;

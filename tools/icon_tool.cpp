@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kMaxSide = 1024;
-constexpr int kMaxPngSide = 1024;
+constexpr int k_max_side = 1024;
+constexpr int k_max_png_side = 1024;
 
 struct Image {
     int width { 0 };
@@ -32,9 +32,9 @@ struct Image {
 // Collects the string literals of the XPM's C array, skipping comments and the declaration.
 std::vector<std::string_view> StringLiterals(std::string_view text)
 {
-    constexpr std::string_view kMagic = "/* XPM */";
+    constexpr std::string_view k_magic = "/* XPM */";
     std::size_t pos = text.find_first_not_of(" \t\r\n");
-    if (pos == std::string_view::npos || text.substr(pos, kMagic.size()) != kMagic)
+    if (pos == std::string_view::npos || text.substr(pos, k_magic.size()) != k_magic)
         throw std::runtime_error("missing the /* XPM */ header comment");
 
     std::vector<std::string_view> strings;
@@ -93,8 +93,8 @@ Image ParseXpm(std::string_view text)
     if (values.size() != 4)
         throw std::runtime_error("values line must be exactly 'width height colours chars-per-pixel'");
     Image image;
-    image.width = ParseCount(values[0], 1, kMaxSide, "width");
-    image.height = ParseCount(values[1], 1, kMaxSide, "height");
+    image.width = ParseCount(values[0], 1, k_max_side, "width");
+    image.height = ParseCount(values[1], 1, k_max_side, "height");
     const std::size_t cpp = static_cast<std::size_t>(ParseCount(values[3], 1, 2, "chars-per-pixel"));
     const int colours = ParseCount(values[2], 1, cpp == 1 ? 256 : 65536, "colour count");
 
@@ -214,7 +214,7 @@ int main(int argc, char** argv)
     try {
         int side = 0;
         if (png)
-            side = ParseCount(args[3], 1, kMaxPngSide, "side");
+            side = ParseCount(args[3], 1, k_max_png_side, "side");
         const std::string text = ReadFile(args[1]);
         Image image;
         try {

@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr int kWidth = 1890;
-constexpr int kHeight = 1065;
-constexpr int kQuality = 95;
+constexpr int k_width = 1890;
+constexpr int k_height = 1065;
+constexpr int k_quality = 95;
 
 struct Rgb {
     std::uint8_t r;
@@ -26,8 +26,8 @@ struct Rgb {
     std::uint8_t b;
 };
 
-constexpr Rgb kFrameGrey { 128, 128, 128 };
-constexpr Rgb kGradientBottom { 21, 0, 219 };
+constexpr Rgb k_frame_grey { 128, 128, 128 };
+constexpr Rgb k_gradient_bottom { 21, 0, 219 };
 
 class Canvas {
 public:
@@ -68,33 +68,33 @@ std::uint8_t Lerp(int to, int step, int steps)
 
 Canvas DrawPicture()
 {
-    Canvas canvas(kWidth, kHeight);
+    Canvas canvas(k_width, k_height);
 
     // A frame of 2 px grey lines inset 44 px horizontally and 27 px vertically, with two rules
     // cutting it into a narrow top band, a tall middle band and a narrow bottom band.
-    constexpr int kLine = 2;
-    constexpr int kLeft = 44;
-    constexpr int kRight = kWidth - 44;
-    constexpr int kTop = 27;
-    constexpr int kBottom = kHeight - 27;
-    constexpr int kUpperRule = 77;
-    constexpr int kLowerRule = 957;
-    canvas.Fill(kLeft, kTop, kRight, kTop + kLine, kFrameGrey);
-    canvas.Fill(kLeft, kBottom - kLine, kRight, kBottom, kFrameGrey);
-    canvas.Fill(kLeft, kTop, kLeft + kLine, kBottom, kFrameGrey);
-    canvas.Fill(kRight - kLine, kTop, kRight, kBottom, kFrameGrey);
-    canvas.Fill(kLeft, kUpperRule, kRight, kUpperRule + kLine, kFrameGrey);
-    canvas.Fill(kLeft, kLowerRule, kRight, kLowerRule + kLine, kFrameGrey);
+    constexpr int k_line = 2;
+    constexpr int k_left = 44;
+    constexpr int k_right = k_width - 44;
+    constexpr int k_top = 27;
+    constexpr int k_bottom = k_height - 27;
+    constexpr int k_upper_rule = 77;
+    constexpr int k_lower_rule = 957;
+    canvas.Fill(k_left, k_top, k_right, k_top + k_line, k_frame_grey);
+    canvas.Fill(k_left, k_bottom - k_line, k_right, k_bottom, k_frame_grey);
+    canvas.Fill(k_left, k_top, k_left + k_line, k_bottom, k_frame_grey);
+    canvas.Fill(k_right - k_line, k_top, k_right, k_bottom, k_frame_grey);
+    canvas.Fill(k_left, k_upper_rule, k_right, k_upper_rule + k_line, k_frame_grey);
+    canvas.Fill(k_left, k_lower_rule, k_right, k_lower_rule + k_line, k_frame_grey);
 
     // The right half of the middle band fades from black at the top to blue at the bottom.
-    constexpr int kGradientLeft = 958;
-    constexpr int kGradientTop = kUpperRule + kLine;
-    constexpr int kGradientRows = kLowerRule - kGradientTop;
-    for (int row = 0; row < kGradientRows; ++row) {
-        const int last = kGradientRows - 1;
-        const Rgb color { Lerp(kGradientBottom.r, row, last), Lerp(kGradientBottom.g, row, last),
-            Lerp(kGradientBottom.b, row, last) };
-        canvas.Fill(kGradientLeft, kGradientTop + row, kRight - kLine, kGradientTop + row + 1, color);
+    constexpr int k_gradient_left = 958;
+    constexpr int k_gradient_top = k_upper_rule + k_line;
+    constexpr int k_gradient_rows = k_lower_rule - k_gradient_top;
+    for (int row = 0; row < k_gradient_rows; ++row) {
+        const int last = k_gradient_rows - 1;
+        const Rgb color { Lerp(k_gradient_bottom.r, row, last), Lerp(k_gradient_bottom.g, row, last),
+            Lerp(k_gradient_bottom.b, row, last) };
+        canvas.Fill(k_gradient_left, k_gradient_top + row, k_right - k_line, k_gradient_top + row + 1, color);
     }
     return canvas;
 }
@@ -102,7 +102,7 @@ Canvas DrawPicture()
 // Coarse-to-fine scan order: DC in two passes, then per component the low AC band (1-5) before the
 // rest, luma refined by two bits of successive approximation and chroma by one. 14 scans in all.
 // Component indices: 0 = Y, 1 = Cb, 2 = Cr.
-const jpeg_scan_info kScans[] = {
+const jpeg_scan_info k_scans[] = {
     { 3, { 0, 1, 2, 0 }, 0, 0, 0, 1 },
     { 1, { 0, 0, 0, 0 }, 1, 5, 0, 2 },
     { 1, { 1, 0, 0, 0 }, 1, 5, 0, 1 },
@@ -120,10 +120,10 @@ const jpeg_scan_info kScans[] = {
 };
 
 // Adobe APP14: version 100, no flags, transform 1 (the components are YCbCr).
-const JOCTET kAdobeMarker[] = { 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 1 };
+const JOCTET k_adobe_marker[] = { 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 1 };
 
 // APP12 "Ducky" block list: tag 1 (quality) holding a 4-byte big-endian 100, ended by tag 0.
-const JOCTET kDuckyMarker[] = { 'D', 'u', 'c', 'k', 'y', 0, 1, 0, 4, 0, 0, 0, 100, 0, 0 };
+const JOCTET k_ducky_marker[] = { 'D', 'u', 'c', 'k', 'y', 0, 1, 0, 4, 0, 0, 0, 100, 0, 0 };
 
 std::vector<JOCTET> EncodeJpeg(Canvas& canvas, const std::vector<JOCTET>& iccProfile)
 {
@@ -141,13 +141,13 @@ std::vector<JOCTET> EncodeJpeg(Canvas& canvas, const std::vector<JOCTET>& iccPro
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, kQuality, TRUE);
+    jpeg_set_quality(&cinfo, k_quality, TRUE);
     for (int i = 0; i < cinfo.num_components; ++i) {
         cinfo.comp_info[i].h_samp_factor = 1;
         cinfo.comp_info[i].v_samp_factor = 1;
     }
-    cinfo.scan_info = kScans;
-    cinfo.num_scans = static_cast<int>(std::size(kScans));
+    cinfo.scan_info = k_scans;
+    cinfo.num_scans = static_cast<int>(std::size(k_scans));
     cinfo.optimize_coding = TRUE;
     cinfo.dct_method = JDCT_ISLOW;
     cinfo.write_JFIF_header = TRUE;
@@ -161,8 +161,8 @@ std::vector<JOCTET> EncodeJpeg(Canvas& canvas, const std::vector<JOCTET>& iccPro
 
     jpeg_start_compress(&cinfo, TRUE);
     jpeg_write_icc_profile(&cinfo, iccProfile.data(), static_cast<unsigned int>(iccProfile.size()));
-    jpeg_write_marker(&cinfo, JPEG_APP0 + 12, kDuckyMarker, sizeof(kDuckyMarker));
-    jpeg_write_marker(&cinfo, JPEG_APP0 + 14, kAdobeMarker, sizeof(kAdobeMarker));
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 12, k_ducky_marker, sizeof(k_ducky_marker));
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 14, k_adobe_marker, sizeof(k_adobe_marker));
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = canvas.Row(static_cast<int>(cinfo.next_scanline));
         jpeg_write_scanlines(&cinfo, &row, 1);

@@ -19,14 +19,14 @@
 
 namespace {
 
-constexpr std::uint8_t kSoi = 0xd8;
-constexpr std::uint8_t kEoi = 0xd9;
-constexpr std::uint8_t kSos = 0xda;
-constexpr std::uint8_t kApp0 = 0xe0;
-constexpr std::uint8_t kApp2 = 0xe2;
-constexpr std::uint8_t kApp12 = 0xec;
-constexpr std::uint8_t kApp14 = 0xee;
-constexpr std::uint8_t kSof2 = 0xc2;
+constexpr std::uint8_t k_soi = 0xd8;
+constexpr std::uint8_t k_eoi = 0xd9;
+constexpr std::uint8_t k_sos = 0xda;
+constexpr std::uint8_t k_app0 = 0xe0;
+constexpr std::uint8_t k_app2 = 0xe2;
+constexpr std::uint8_t k_app12 = 0xec;
+constexpr std::uint8_t k_app14 = 0xee;
+constexpr std::uint8_t k_sof2 = 0xc2;
 
 using Bytes = std::vector<std::uint8_t>;
 using ByteSpan = std::span<const std::uint8_t>;
@@ -70,9 +70,9 @@ Walk WalkSegments(ByteSpan data)
         walk.error = message + " at offset " + std::to_string(at);
         return walk;
     };
-    if (data.size() < 2 || data[0] != 0xff || data[1] != kSoi)
+    if (data.size() < 2 || data[0] != 0xff || data[1] != k_soi)
         return fail("no SOI", 0);
-    walk.segments.push_back({ kSoi, 0, {} });
+    walk.segments.push_back({ k_soi, 0, {} });
 
     std::size_t pos = 2;
     for (;;) {
@@ -84,12 +84,12 @@ Walk WalkSegments(ByteSpan data)
         if (pos >= data.size())
             return fail("truncated marker", offset);
         const std::uint8_t marker = data[pos++];
-        if (marker == kEoi) {
+        if (marker == k_eoi) {
             walk.segments.push_back({ marker, offset, {} });
             walk.end = pos;
             return walk;
         }
-        if (marker == kSoi || IsRestart(marker) || marker == 0x00 || marker == 0x01)
+        if (marker == k_soi || IsRestart(marker) || marker == 0x00 || marker == 0x01)
             return fail("unexpected standalone marker", offset);
         if (pos + 2 > data.size())
             return fail("truncated segment length", pos);
@@ -99,7 +99,7 @@ Walk WalkSegments(ByteSpan data)
         walk.segments.push_back({ marker, offset, data.subspan(pos + 2, length - 2) });
         pos += length;
 
-        if (marker == kSos) {
+        if (marker == k_sos) {
             // Entropy-coded data ends at the first 0xFF that is neither stuffed (FF 00) nor a restart.
             while (pos + 1 < data.size()
                 && !(data[pos] == 0xff && data[pos + 1] != 0x00 && !IsRestart(data[pos + 1])))
@@ -152,18 +152,18 @@ protected:
 TEST_F(PictureMarkers, OpensWithSoiAndClosesWithEoiAtEndOfFile)
 {
     const std::vector<Segment>& segments = s_walk.segments;
-    EXPECT_EQ(segments.front().marker, kSoi);
-    EXPECT_EQ(segments.back().marker, kEoi);
+    EXPECT_EQ(segments.front().marker, k_soi);
+    EXPECT_EQ(segments.back().marker, k_eoi);
     EXPECT_EQ(s_walk.end, s_picture.size()) << "bytes after EOI";
-    EXPECT_EQ(Segments(kSoi).size(), 1u);
-    EXPECT_EQ(Segments(kEoi).size(), 1u);
+    EXPECT_EQ(Segments(k_soi).size(), 1u);
+    EXPECT_EQ(Segments(k_eoi).size(), 1u);
 }
 
 TEST_F(PictureMarkers, JfifHeaderDirectlyAfterSoiIsVersion102At100Dpi)
 {
     ASSERT_GE(s_walk.segments.size(), 2u);
     const Segment& app0 = s_walk.segments[1];
-    ASSERT_EQ(app0.marker, kApp0);
+    ASSERT_EQ(app0.marker, k_app0);
     ASSERT_TRUE(StartsWith(app0.payload, std::string_view("JFIF\0", 5)));
     ASSERT_GE(app0.payload.size(), 14u);
     EXPECT_EQ(app0.payload[5], 1) << "major version";
@@ -171,12 +171,12 @@ TEST_F(PictureMarkers, JfifHeaderDirectlyAfterSoiIsVersion102At100Dpi)
     EXPECT_EQ(app0.payload[7], 1) << "density units (1 = dots per inch)";
     EXPECT_EQ(BigEndian(app0.payload, 8, 2), 100u);
     EXPECT_EQ(BigEndian(app0.payload, 10, 2), 100u);
-    EXPECT_EQ(Segments(kApp0).size(), 1u);
+    EXPECT_EQ(Segments(k_app0).size(), 1u);
 }
 
 TEST_F(PictureMarkers, EmbedsOneCompleteSrgbIccProfile)
 {
-    const Segment icc = Only(kApp2, std::string_view("ICC_PROFILE\0", 12));
+    const Segment icc = Only(k_app2, std::string_view("ICC_PROFILE\0", 12));
     ASSERT_GE(icc.payload.size(), 14u + 128u);
     EXPECT_EQ(icc.payload[12], 1) << "chunk sequence number";
     EXPECT_EQ(icc.payload[13], 1) << "chunk count";
@@ -190,17 +190,17 @@ TEST_F(PictureMarkers, EmbedsOneCompleteSrgbIccProfile)
 
 TEST_F(PictureMarkers, AdobeSegmentDeclaresYCbCrTransform)
 {
-    const Segment adobe = Only(kApp14, "Adobe");
+    const Segment adobe = Only(k_app14, "Adobe");
     ASSERT_EQ(adobe.payload.size(), 12u);
     EXPECT_EQ(BigEndian(adobe.payload, 5, 2), 100u) << "version";
     EXPECT_EQ(BigEndian(adobe.payload, 7, 4), 0u) << "flags";
     EXPECT_EQ(adobe.payload[11], 1) << "transform (1 = YCbCr)";
-    EXPECT_EQ(Segments(kApp14).size(), 1u);
+    EXPECT_EQ(Segments(k_app14).size(), 1u);
 }
 
 TEST_F(PictureMarkers, DuckySegmentRecordsQuality100)
 {
-    const Segment ducky = Only(kApp12, "Ducky");
+    const Segment ducky = Only(k_app12, "Ducky");
     const ByteSpan blocks = ducky.payload.subspan(std::min<std::size_t>(5, ducky.payload.size()));
     std::size_t pos = 0;
     int qualityBlocks = 0;
@@ -221,18 +221,18 @@ TEST_F(PictureMarkers, DuckySegmentRecordsQuality100)
     }
     EXPECT_EQ(pos + 2, blocks.size()) << "bytes after the terminating tag";
     EXPECT_EQ(qualityBlocks, 1);
-    EXPECT_EQ(Segments(kApp12).size(), 1u);
+    EXPECT_EQ(Segments(k_app12).size(), 1u);
 }
 
 TEST_F(PictureMarkers, FrameIsProgressive8Bit1890x1065WithoutSubsampling)
 {
     // SOF0-SOF15 except DHT (C4), JPG (C8) and DAC (CC): there must be only the SOF2.
     for (std::uint8_t marker = 0xc0; marker <= 0xcf; ++marker) {
-        if (marker != kSof2 && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
+        if (marker != k_sof2 && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
             EXPECT_TRUE(Segments(marker).empty()) << "unexpected frame header 0x" << std::hex << int(marker);
         }
     }
-    const Segment sof = Only(kSof2, {});
+    const Segment sof = Only(k_sof2, {});
     ASSERT_GE(sof.payload.size(), 6u);
     EXPECT_EQ(sof.payload[0], 8) << "sample precision";
     EXPECT_EQ(BigEndian(sof.payload, 1, 2), 1065u) << "height";
@@ -245,9 +245,9 @@ TEST_F(PictureMarkers, FrameIsProgressive8Bit1890x1065WithoutSubsampling)
 
 TEST_F(PictureMarkers, HasFourteenScansAllAfterTheFrameHeader)
 {
-    const std::vector<Segment> scans = Segments(kSos);
+    const std::vector<Segment> scans = Segments(k_sos);
     EXPECT_EQ(scans.size(), 14u);
-    const Segment sof = Only(kSof2, {});
+    const Segment sof = Only(k_sof2, {});
     for (const Segment& scan : scans)
         EXPECT_GT(scan.offset, sof.offset);
 }

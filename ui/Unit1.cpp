@@ -1,26 +1,39 @@
 #include "ui/Unit1.h"
 
-#include "toolkit/exception.h"
+#include "toolkit/core/exception.h"
 
 #include <string>
+#include <type_traits>
 #include <utility>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-// The names the description may bind, and what they stand for.
-template<class T> bool Bind(T*& field, TComponent& component)
+// The fields the description binds by name. The handlers use every one: the
+// description must have made them all, and an event it binds early must not
+// run before they exist.
+struct Field {
+    std::string_view name;
+    bool (*bind)(TForm1& form, TComponent& component);
+    bool (*bound)(const TForm1& form);
+};
+
+template<auto member> constexpr Field MakeField(std::string_view name)
 {
-    auto* typed = dynamic_cast<T*>(&component);
-    field = typed;
-    return typed != nullptr;
+    return { name,
+        [](TForm1& form, TComponent& component) {
+            using Class = std::remove_pointer_t<std::remove_reference_t<decltype(form.*member)>>;
+            form.*member = dynamic_cast<Class*>(&component);
+            return form.*member != nullptr;
+        },
+        [](const TForm1& form) { return form.*member != nullptr; } };
 }
 
-constexpr std::pair<std::string_view, bool (*)(TForm1&, TComponent&)> k_fields[] = {
-    { "Image1", [](TForm1& form, TComponent& c) { return Bind(form.Image1, c); } },
-    { "TrackBar1", [](TForm1& form, TComponent& c) { return Bind(form.TrackBar1, c); } },
-    { "Label1", [](TForm1& form, TComponent& c) { return Bind(form.Label1, c); } },
+constexpr Field k_fields[] = {
+    MakeField<&TForm1::Image1>("Image1"),
+    MakeField<&TForm1::TrackBar1>("TrackBar1"),
+    MakeField<&TForm1::Label1>("Label1"),
 };
 
 constexpr std::pair<std::string_view, void (TForm1::*)(TObject*)> k_handlers[] = {
@@ -29,16 +42,13 @@ constexpr std::pair<std::string_view, void (TForm1::*)(TObject*)> k_handlers[] =
     { "FormShow", &TForm1::FormShow },
 };
 
-// The handlers use every field; the description must have made them all, and
-// an event it binds early must not run before they exist.
+// The first field the description has not made yet, or null.
 const char* MissingField(const TForm1& form)
 {
-    if (!form.Image1)
-        return "Image1";
-    if (!form.TrackBar1)
-        return "TrackBar1";
-    if (!form.Label1)
-        return "Label1";
+    for (const Field& field : k_fields) {
+        if (!field.bound(form))
+            return field.name.data();
+    }
     return nullptr;
 }
 
@@ -69,9 +79,9 @@ TNotifyEvent TForm1::MethodAddress(std::string_view name)
 
 bool TForm1::BindField(std::string_view name, TComponent& component)
 {
-    for (const auto& [field_name, bind] : k_fields) {
-        if (field_name == name)
-            return bind(*this, component);
+    for (const Field& field : k_fields) {
+        if (field.name == name)
+            return field.bind(*this, component);
     }
     return false;
 }

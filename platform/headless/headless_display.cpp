@@ -125,19 +125,23 @@ PixelBuffer HeadlessWindow::BackBuffer()
         m_back.assign(count, 0);
         m_front.assign(count, 0);
     }
-    return { reinterpret_cast<uint8_t*>(m_back.data()), m_client.width, m_client.height, m_client.width * 4 };
+    return { reinterpret_cast<uint8_t*>(m_back.data()), m_client.width, m_client.height, m_client.width * 4,
+        m_display.Options().depth };
 }
 
-void HeadlessWindow::Present(const Rect& area)
+void HeadlessWindow::Present(std::span<const Rect> areas)
 {
-    Rect clipped = area.Intersected({ 0, 0, m_client.width, m_client.height });
     if (m_front.size() != m_back.size())
         return;
-    for (int y = clipped.y; y < clipped.Bottom(); ++y) {
-        auto row = m_back.begin() + ptrdiff_t(y) * m_client.width;
-        std::copy(
-            row + clipped.x, row + clipped.Right(), m_front.begin() + (row - m_back.begin()) + clipped.x);
+    for (const Rect& area : areas) {
+        Rect clipped = area.Intersected({ 0, 0, m_client.width, m_client.height });
+        for (int y = clipped.y; y < clipped.Bottom(); ++y) {
+            auto row = m_back.begin() + ptrdiff_t(y) * m_client.width;
+            std::copy(
+                row + clipped.x, row + clipped.Right(), m_front.begin() + (row - m_back.begin()) + clipped.x);
+        }
     }
+    ++m_presents;
 }
 
 uint32_t HeadlessWindow::PresentedPixel(int x, int y) const

@@ -14,19 +14,12 @@ namespace platform {
 
 class HeadlessWindow;
 
-struct FrameExtents {
-    int left { 0 };
-    int top { 0 };
-    int right { 0 };
-    int bottom { 0 };
-};
-
 struct HeadlessOptions {
     int dpi { 96 };
     int depth { 24 };
     ShowState startup_show_state { ShowState::Normal };
     Rect screen { 0, 0, 1920, 1080 };
-    FrameExtents frame { 8, 31, 8, 8 };
+    FrameExtents frame { .left = 8, .right = 8, .top = 31, .bottom = 8 };
 };
 
 class HeadlessDisplay final : public Display {
@@ -35,7 +28,6 @@ public:
     ~HeadlessDisplay() override;
 
     int Dpi() const override { return m_options.dpi; }
-    int Depth() const override { return m_options.depth; }
     ShowState StartupShowState() const override { return m_options.startup_show_state; }
     Rect MonitorArea(Point) const override { return m_options.screen; }
     void SetApplicationTitle(std::string_view utf8) override { m_application_title = utf8; }
@@ -85,7 +77,7 @@ public:
     void Activate() override { m_display.Focus(this); }
     void SetInputEnabled(bool enabled) override { m_input_enabled = enabled; }
     PixelBuffer BackBuffer() override;
-    void Present(const Rect& area) override;
+    void Present(std::span<const Rect> areas) override;
 
     /// What a user resizing the frame would cause.
     void ResizeClient(Size client);
@@ -101,6 +93,8 @@ public:
     Size IconSize() const { return m_icon_size; }
     /// A pixel of what was last presented, as 0xRRGGBB.
     uint32_t PresentedPixel(int x, int y) const;
+    /// How many times the window was presented.
+    int Presents() const { return m_presents; }
 
 private:
     HeadlessDisplay& m_display;
@@ -116,6 +110,7 @@ private:
     std::vector<uint32_t> m_front;
     std::vector<uint32_t> m_icon;
     Size m_icon_size;
+    int m_presents { 0 };
 };
 
 }

@@ -21,7 +21,7 @@ namespace {
             const char* name;
             Atom X11Atoms::*atom;
         };
-        static constexpr Entry kEntries[] = {
+        static constexpr Entry k_entries[] = {
             { "UTF8_STRING", &X11Atoms::utf8_string },
             { "WM_PROTOCOLS", &X11Atoms::wm_protocols },
             { "WM_DELETE_WINDOW", &X11Atoms::wm_delete_window },
@@ -44,15 +44,15 @@ namespace {
             { "_NET_CURRENT_DESKTOP", &X11Atoms::net_current_desktop },
             { "_MOTIF_WM_HINTS", &X11Atoms::motif_wm_hints },
         };
-        constexpr int kCount = int(std::size(kEntries));
-        char* names[kCount];
-        for (int i = 0; i < kCount; ++i)
-            names[i] = const_cast<char*>(kEntries[i].name);
-        Atom values[kCount];
-        XInternAtoms(connection, names, kCount, False, values);
+        constexpr int k_count = int(std::size(k_entries));
+        char* names[k_count];
+        for (int i = 0; i < k_count; ++i)
+            names[i] = const_cast<char*>(k_entries[i].name);
+        Atom values[k_count];
+        XInternAtoms(connection, names, k_count, False, values);
         X11Atoms atoms {};
-        for (int i = 0; i < kCount; ++i)
-            atoms.*kEntries[i].atom = values[i];
+        for (int i = 0; i < k_count; ++i)
+            atoms.*k_entries[i].atom = values[i];
         return atoms;
     }
 
@@ -83,13 +83,13 @@ namespace {
 
     int ReadDpi(::Display* connection)
     {
-        constexpr int kDefault = 96;
+        constexpr int k_default = 96;
         const char* resources = XResourceManagerString(connection);
         if (!resources)
-            return kDefault;
+            return k_default;
         XrmInitialize();
         XrmDatabase database = XrmGetStringDatabase(resources);
-        int dpi = kDefault;
+        int dpi = k_default;
         char* type = nullptr;
         XrmValue value {};
         if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
@@ -103,11 +103,11 @@ namespace {
 
     // Modifier and pointer button bits; the keyboard group bits above them
     // would only confuse comparisons with platform::Modifier.
-    constexpr unsigned int kStateMask = ShiftMask | LockMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask
+    constexpr unsigned int k_state_mask = ShiftMask | LockMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask
         | Mod4Mask | Mod5Mask | Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
 
     // Far more than any property read here holds (a work area per desktop).
-    constexpr long kMaxPropertyLongs = 1 << 16;
+    constexpr long k_max_property_longs = 1 << 16;
 
     int TimeoutMs(Clock::time_point now, Clock::time_point deadline)
     {
@@ -117,13 +117,14 @@ namespace {
 
 }
 
-X11Display::X11Display(::Display* connection)
+X11Display::X11Display(::Display* connection, std::string class_name)
     : m_connection(connection)
+    , m_class_name(std::move(class_name))
     , m_screen(DefaultScreen(connection))
     , m_root(RootWindow(connection, m_screen))
     , m_atoms(InternAtoms(connection))
     , m_dpi(ReadDpi(connection))
-    , m_shmAllowed(XShmQueryExtension(connection))
+    , m_shm_allowed(XShmQueryExtension(connection))
 {
     // A held key then gives press, press, ..., release instead of pairs.
     Bool detectable = False;
@@ -251,8 +252,8 @@ FrameExtents X11Display::ReadFrameExtents(::Window window) const
 
 void X11Display::SetIdentity(::Window window)
 {
-    char name[] = "zoom";
-    XClassHint class_hint { name, name };
+    std::string name = m_class_name;
+    XClassHint class_hint { name.data(), name.data() };
     XSetClassHint(m_connection, window, &class_hint);
 
     long pid = getpid();
@@ -308,7 +309,7 @@ std::vector<long> X11Display::ReadLongs(::Window window, Atom property, Atom typ
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
     std::vector<long> values;
-    if (XGetWindowProperty(m_connection, window, property, 0, kMaxPropertyLongs, False, type, &actual_type,
+    if (XGetWindowProperty(m_connection, window, property, 0, k_max_property_longs, False, type, &actual_type,
             &actual_format, &count, &remaining, &data)
             == Success
         && data) {
@@ -379,24 +380,24 @@ std::optional<Event> X11Display::Translate(XEvent& event)
     case KeyRelease: {
         if (!window->InputEnabled())
             return std::nullopt;
-        m_lastUserTime = event.xkey.time;
+        m_last_user_time = event.xkey.time;
         KeySym keysym = NoSymbol;
         char text[32];
         XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
         out.kind = event.type == KeyPress ? EventKind::KeyDown : EventKind::KeyUp;
         out.key = uint32_t(MainBlockKey(keysym));
-        out.modifiers = event.xkey.state & kStateMask;
+        out.modifiers = event.xkey.state & k_state_mask;
         return out;
     }
     case ButtonPress:
     case ButtonRelease:
         if (!window->InputEnabled() || event.xbutton.button < 1 || event.xbutton.button > 7)
             return std::nullopt;
-        m_lastUserTime = event.xbutton.time;
+        m_last_user_time = event.xbutton.time;
         out.kind = event.type == ButtonPress ? EventKind::ButtonDown : EventKind::ButtonUp;
         out.button = int(event.xbutton.button);
         out.position = { event.xbutton.x, event.xbutton.y };
-        out.modifiers = event.xbutton.state & kStateMask;
+        out.modifiers = event.xbutton.state & k_state_mask;
         return out;
     case MotionNotify:
         if (!window->InputEnabled())
@@ -411,9 +412,9 @@ std::optional<Event> X11Display::Translate(XEvent& event)
         }
         out.kind = EventKind::Motion;
         out.position = { event.xmotion.x, event.xmotion.y };
-        out.modifiers = event.xmotion.state & kStateMask;
+        out.modifiers = event.xmotion.state & k_state_mask;
         return out;
-    case xlib::kExpose: {
+    case xlib::k_expose: {
         const XExposeEvent& expose = event.xexpose;
         auto area
             = window->AddExposure({ expose.x, expose.y, expose.width, expose.height }, expose.count == 0);
@@ -442,13 +443,13 @@ std::optional<Event> X11Display::Translate(XEvent& event)
             return std::nullopt;
         out.kind = EventKind::CloseRequest;
         return out;
-    case xlib::kFocusIn:
-    case xlib::kFocusOut: {
+    case xlib::k_focus_in:
+    case xlib::k_focus_out: {
         const XFocusChangeEvent& focus = event.xfocus;
         if (focus.detail == NotifyPointer || focus.detail == NotifyInferior || focus.mode == NotifyGrab
             || focus.mode == NotifyUngrab)
             return std::nullopt;
-        out.kind = event.type == xlib::kFocusIn ? EventKind::FocusIn : EventKind::FocusOut;
+        out.kind = event.type == xlib::k_focus_in ? EventKind::FocusIn : EventKind::FocusOut;
         return out;
     }
     default:

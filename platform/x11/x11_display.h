@@ -36,25 +36,20 @@ struct X11Atoms {
     Atom motif_wm_hints;
 };
 
-struct FrameExtents {
-    int left { 0 };
-    int right { 0 };
-    int top { 0 };
-    int bottom { 0 };
-};
-
 // One connection to an X server. Owns the event pump and the hidden group
 // leader window; the windows it creates must be destroyed before it.
 class X11Display final : public Display {
 public:
-    /// Takes over a connection whose default visual suits X11Surface.
-    explicit X11Display(::Display* connection);
+    /// Takes over a connection whose default visual suits X11Surface; its
+    /// windows carry the class name.
+    X11Display(::Display* connection, std::string class_name);
     ~X11Display() override;
     X11Display(const X11Display&) = delete;
     X11Display& operator=(const X11Display&) = delete;
 
     int Dpi() const override { return m_dpi; }
-    int Depth() const override;
+    /// Bits per pixel of the screen the windows are shown on.
+    int Depth() const;
     ShowState StartupShowState() const override { return ShowState::Normal; }
     Rect MonitorArea(Point screen_point) const override;
 
@@ -71,9 +66,9 @@ public:
     ::Window Root() const { return m_root; }
     int Screen() const { return m_screen; }
     ::Window Leader() const { return m_leader; }
-    bool& ShmAllowed() { return m_shmAllowed; }
+    bool& ShmAllowed() { return m_shm_allowed; }
     /// Server time of the last key or button event, for focus requests.
-    Time LastUserTime() const { return m_lastUserTime; }
+    Time LastUserTime() const { return m_last_user_time; }
 
     bool WindowManagerRunning() const;
     /// Asks the window manager what frame it will give the window and waits
@@ -98,13 +93,14 @@ private:
     X11Window* Find(::Window handle) const;
 
     ::Display* m_connection;
+    std::string m_class_name;
     int m_screen;
     ::Window m_root;
     X11Atoms m_atoms;
     int m_dpi;
-    bool m_shmAllowed;
+    bool m_shm_allowed;
     ::Window m_leader;
-    Time m_lastUserTime { CurrentTime };
+    Time m_last_user_time { CurrentTime };
     std::unordered_map<::Window, X11Window*> m_windows;
     // Translated events that Pending() took off the X queue.
     std::deque<Event> m_ready;

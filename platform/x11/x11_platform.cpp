@@ -1,24 +1,38 @@
+#include "platform/x11/x11_platform.h"
+
 #include "platform/x11/x11_display.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
 
+    // Xlib's handlers are plain functions: they reach the program through this.
+    std::function<void(std::string_view)> g_report_fault;
+
+    void ReportFault(std::string_view line)
+    {
+        if (g_report_fault)
+            g_report_fault(line);
+    }
+
     int ReportProtocolError(::Display* connection, XErrorEvent* error)
     {
         char text[256] {};
         XGetErrorText(connection, error->error_code, text, sizeof text);
-        std::fprintf(stderr, "zoom: X error: %s (request %d.%d, resource 0x%lx)\n", text, error->request_code,
+        char line[512];
+        std::snprintf(line, sizeof line, "X error: %s (request %d.%d, resource 0x%lx)", text, error->request_code,
             error->minor_code, error->resourceid);
+        ReportFault(line);
         return 0;
     }
 
     int ReportLostConnection(::Display*)
     {
-        std::fputs("zoom: lost the connection to the X server\n", stderr);
+        ReportFault("lost the connection to the X server");
         // Xlib's state is unusable now; exit() would run destructors into it.
         _exit(1);
     }
@@ -46,21 +60,22 @@ namespace {
 
 }
 
-std::unique_ptr<Display> OpenX11Display()
+OpenedDisplay OpenX11Display(const ProgramIdentity& program)
 {
     ::Display* connection = XOpenDisplay(nullptr);
-    if (!connection)
-        return nullptr;
-    if (!SuitsBackBuffer(connection)) {
-        std::fputs("zoom: the X server's default visual is not 24- or 32-bit true colour (0xRRGGBB pixels); "
-                   "cannot draw on it\n",
-            stderr);
-        XCloseDisplay(connection);
-        return nullptr;
+    if (!connection) {
+        const char* name = std::getenv("DISPLAY");
+        return { nullptr, std::string("cannot open the X display \"") + (name ? name : "") + "\"" };
     }
+    if (!SuitsBackBuffer(connection)) {
+        XCloseDisplay(connection);
+        return { nullptr,
+            "the X server's default visual is not 24- or 32-bit true colour (0xRRGGBB pixels); cannot draw on it" };
+    }
+    g_report_fault = program.report_fault;
     XSetErrorHandler(ReportProtocolError);
     XSetIOErrorHandler(ReportLostConnection);
-    return std::make_unique<X11Display>(connection);
+    return { std::make_unique<X11Display>(connection, program.class_name), {} };
 }
 
 }

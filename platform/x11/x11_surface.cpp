@@ -29,7 +29,7 @@ namespace {
 
 X11Surface::X11Surface(::Display* display, bool& shm_allowed)
     : m_display(display)
-    , m_shmAllowed(shm_allowed)
+    , m_shm_allowed(shm_allowed)
 {
 }
 
@@ -62,19 +62,25 @@ void X11Surface::Put(Drawable target, GC gc, const Rect& area)
     if (UsesShm()) {
         XShmPutImage(
             m_display, target, gc, m_image, part.x, part.y, part.x, part.y, part.width, part.height, False);
-        // The server reads the segment when it gets to the request; the next
-        // paint must not start before that.
-        XSync(m_display, False);
     } else {
         XPutImage(m_display, target, gc, m_image, part.x, part.y, part.x, part.y, part.width, part.height);
-        XFlush(m_display);
     }
+}
+
+void X11Surface::Finish()
+{
+    // The server reads a shared segment when it gets to the request; the next
+    // paint must not start before that. Plain images went out with the request.
+    if (UsesShm())
+        XSync(m_display, False);
+    else
+        XFlush(m_display);
 }
 
 void X11Surface::Allocate(Size capacity)
 {
     Release();
-    if (m_shmAllowed && AllocateShm(capacity))
+    if (m_shm_allowed && AllocateShm(capacity))
         return;
     AllocatePlain(capacity);
 }
@@ -118,7 +124,7 @@ bool X11Surface::AllocateShm(Size capacity)
         shmdt(shm.shmaddr);
         XDestroyImage(image);
         shm = {};
-        m_shmAllowed = false;
+        m_shm_allowed = false;
         return false;
     }
     image->data = shm.shmaddr;

@@ -21,6 +21,9 @@ public:
     PixelBuffer Pixels(Size size);
     /// Copies area (in buffer coordinates) to the same place in target.
     void Put(Drawable target, GC gc, const Rect& area);
+    /// After a series of Puts: returns once the server has read the buffer, so
+    /// that it may be drawn on again.
+    void Finish();
     bool UsesShm() const { return m_shm.shmaddr != nullptr; }
 
 private:
@@ -30,7 +33,7 @@ private:
     void Release();
 
     ::Display* m_display;
-    bool& m_shmAllowed;
+    bool& m_shm_allowed;
     XImage* m_image { nullptr };
     XShmSegmentInfo m_shm {};
     Size m_size {};

@@ -8,14 +8,14 @@ namespace platform {
 
 namespace {
 
-    constexpr long kEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
+    constexpr long k_event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
         | PointerMotionMask | ExposureMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
 
     // _NET_WM_STATE client message actions.
-    constexpr long kStateRemove = 0;
-    constexpr long kStateAdd = 1;
+    constexpr long k_state_remove = 0;
+    constexpr long k_state_add = 1;
     // EWMH source indication: a normal application.
-    constexpr long kSourceApplication = 1;
+    constexpr long k_source_application = 1;
 
 }
 
@@ -35,7 +35,7 @@ X11Window::X11Window(X11Display& display, const WindowOptions& options)
     attributes.background_pixmap = None;
     attributes.border_pixel = 0;
     attributes.bit_gravity = NorthWestGravity;
-    attributes.event_mask = kEventMask;
+    attributes.event_mask = k_event_mask;
     m_handle = XCreateWindow(m_connection, m_display.Root(), outer.x, outer.y, provisional.width,
         provisional.height, 0, CopyFromParent, InputOutput, CopyFromParent,
         CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask, &attributes);
@@ -58,10 +58,10 @@ X11Window::X11Window(X11Display& display, const WindowOptions& options)
         XSetTransientForHint(m_connection, m_handle, owner ? owner->Handle() : m_display.Leader());
         type = atoms.net_wm_window_type_dialog;
         // A box to answer, not to minimise or maximise: a title, a border and a close button.
-        constexpr long kFunctions = 1L << 0, kDecorations = 1L << 1;
-        constexpr long kMove = 1L << 2, kClose = 1L << 5;
-        constexpr long kBorder = 1L << 1, kTitle = 1L << 3, kMenu = 1L << 4;
-        long motif[5] = { kFunctions | kDecorations, kMove | kClose, kBorder | kTitle | kMenu, 0, 0 };
+        constexpr long k_functions = 1L << 0, k_decorations = 1L << 1;
+        constexpr long k_move = 1L << 2, k_close = 1L << 5;
+        constexpr long k_border = 1L << 1, k_title = 1L << 3, k_menu = 1L << 4;
+        long motif[5] = { k_functions | k_decorations, k_move | k_close, k_border | k_title | k_menu, 0, 0 };
         XChangeProperty(m_connection, m_handle, atoms.motif_wm_hints, atoms.motif_wm_hints, 32, PropModeReplace,
             reinterpret_cast<unsigned char*>(motif), 5);
     }
@@ -171,7 +171,7 @@ void X11Window::Activate()
 {
     if (m_display.WindowManagerRunning()) {
         m_display.SendToRoot(m_handle, m_display.Atoms().net_active_window,
-            { kSourceApplication, long(m_display.LastUserTime()), 0, 0, 0 });
+            { k_source_application, long(m_display.LastUserTime()), 0, 0, 0 });
     } else {
         XWindowAttributes attributes;
         if (XGetWindowAttributes(m_connection, m_handle, &attributes) && attributes.map_state == IsViewable)
@@ -183,12 +183,16 @@ void X11Window::Activate()
 
 PixelBuffer X11Window::BackBuffer()
 {
-    return m_surface.Pixels(m_size);
+    PixelBuffer buffer = m_surface.Pixels(m_size);
+    buffer.depth = m_display.Depth();
+    return buffer;
 }
 
-void X11Window::Present(const Rect& area)
+void X11Window::Present(std::span<const Rect> areas)
 {
-    m_surface.Put(m_handle, m_gc, area.Intersected({ 0, 0, m_size.width, m_size.height }));
+    for (const Rect& area : areas)
+        m_surface.Put(m_handle, m_gc, area.Intersected({ 0, 0, m_size.width, m_size.height }));
+    m_surface.Finish();
 }
 
 bool X11Window::UpdateSize(Size size)
@@ -273,8 +277,8 @@ void X11Window::ChangeMaximized(bool maximized)
     }
     const X11Atoms& atoms = m_display.Atoms();
     m_display.SendToRoot(m_handle, atoms.net_wm_state,
-        { maximized ? kStateAdd : kStateRemove, long(atoms.net_wm_state_maximized_vert),
-            long(atoms.net_wm_state_maximized_horz), kSourceApplication, 0 });
+        { maximized ? k_state_add : k_state_remove, long(atoms.net_wm_state_maximized_vert),
+            long(atoms.net_wm_state_maximized_horz), k_source_application, 0 });
 }
 
 }

@@ -23,14 +23,14 @@ public:
     void Show(ShowState state) override;
     void Hide() override;
     void Activate() override;
-    void SetInputEnabled(bool enabled) override { m_inputEnabled = enabled; }
+    void SetInputEnabled(bool enabled) override { m_input_enabled = enabled; }
 
     PixelBuffer BackBuffer() override;
-    void Present(const Rect& area) override;
+    void Present(std::span<const Rect> areas) override;
 
     // For the event pump.
     ::Window Handle() const { return m_handle; }
-    bool InputEnabled() const { return m_inputEnabled; }
+    bool InputEnabled() const { return m_input_enabled; }
     /// True when the size differs from the one last reported.
     bool UpdateSize(Size size);
     /// Collects a series of exposures; their bounding box once the last came.
@@ -55,7 +55,7 @@ private:
     std::optional<Rect> m_exposed;
     bool m_mapped { false };
     bool m_maximized { false };
-    bool m_inputEnabled { true };
+    bool m_input_enabled { true };
 };
 
 }

@@ -12,9 +12,9 @@
 #include <X11/extensions/XShm.h>
 
 namespace platform::xlib {
-inline constexpr int kFocusIn = FocusIn;
-inline constexpr int kFocusOut = FocusOut;
-inline constexpr int kExpose = Expose;
+inline constexpr int k_focus_in = FocusIn;
+inline constexpr int k_focus_out = FocusOut;
+inline constexpr int k_expose = Expose;
 }
 
 #undef FocusIn

@@ -1,13 +1,13 @@
 // The stored picture block: class name, length, data.
 
-#include "toolkit/exception.h"
-#include "toolkit/picture.h"
+#include "tests/fuzz/fuzz_application.h"
+#include "tests/fuzz/fuzz_bodies.h"
+#include "toolkit/core/exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    TPicture picture;
     try {
-        picture.LoadFromData({ data, size });
+        fuzz::ReadAsPictureBlock({ data, size });
     } catch (const Exception&) {
     }
     return 0;

@@ -8,7 +8,7 @@
 #include "platform/keys.h"
 #include "toolkit/application.h"
 #include "toolkit/message_box.h"
-#include "toolkit/resources.h"
+#include "toolkit/description/resources.h"
 #include "ui/Unit1.h"
 
 #include <cstdio>

@@ -26,10 +26,10 @@ namespace {
     using namespace std::chrono_literals;
     using Clock = std::chrono::steady_clock;
 
-    constexpr int kFirstDisplay = 90;
-    constexpr int kLastDisplay = 189;
-    constexpr auto kStartTimeout = 10s;
-    constexpr auto kStopTimeout = 3s;
+    constexpr int k_first_display = 90;
+    constexpr int k_last_display = 189;
+    constexpr auto k_start_timeout = 10s;
+    constexpr auto k_stop_timeout = 3s;
 
     bool Exists(const std::string& path)
     {
@@ -64,7 +64,7 @@ namespace {
         if (pid <= 0)
             return;
         kill(pid, SIGTERM);
-        auto deadline = Clock::now() + kStopTimeout;
+        auto deadline = Clock::now() + k_stop_timeout;
         while (waitpid(pid, nullptr, WNOHANG) == 0) {
             if (Clock::now() >= deadline) {
                 kill(pid, SIGKILL);
@@ -124,7 +124,7 @@ Xvfb::Xvfb(const Options& options)
 {
     if (options.separate_ipc_namespace && std::system("unshare --ipc true >/dev/null 2>&1") != 0)
         throw std::runtime_error("cannot make an IPC namespace here");
-    for (int number = kFirstDisplay; number <= kLastDisplay; ++number) {
+    for (int number = k_first_display; number <= k_last_display; ++number) {
         if (Exists("/tmp/.X11-unix/X" + std::to_string(number))
             || Exists("/tmp/.X" + std::to_string(number) + "-lock"))
             continue;
@@ -132,11 +132,11 @@ Xvfb::Xvfb(const Options& options)
             break;
     }
     if (m_server < 0)
-        throw std::runtime_error("cannot start Xvfb on any display from :" + std::to_string(kFirstDisplay));
+        throw std::runtime_error("cannot start Xvfb on any display from :" + std::to_string(k_first_display));
 
     if (const char* previous = std::getenv("DISPLAY"))
-        m_previousDisplay = previous;
-    setenv("DISPLAY", m_displayName.c_str(), 1);
+        m_previous_display = previous;
+    setenv("DISPLAY", m_display_name.c_str(), 1);
 
     if (options.window_manager) {
         try {
@@ -181,7 +181,7 @@ bool Xvfb::StartServer(int number, const Options& options)
     close(ready[1]);
 
     std::string answer;
-    auto deadline = Clock::now() + kStartTimeout;
+    auto deadline = Clock::now() + k_start_timeout;
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd fd { ready[0], POLLIN, 0 };
@@ -204,7 +204,7 @@ bool Xvfb::StartServer(int number, const Options& options)
         return false;
     }
     m_server = pid;
-    m_displayName = name;
+    m_display_name = name;
     return true;
 }
 
@@ -214,38 +214,38 @@ void Xvfb::StartWindowManager()
     int fd = mkstemp(path);
     if (fd < 0)
         throw std::runtime_error("cannot write the jwm configuration");
-    m_windowManagerConfig = path;
+    m_window_manager_config = path;
     const char config[] = "<?xml version=\"1.0\"?>\n<JWM>\n<FocusModel>click</FocusModel>\n</JWM>\n";
     bool written = write(fd, config, sizeof config - 1) == ssize_t(sizeof config - 1);
     close(fd);
     if (!written)
         throw std::runtime_error("cannot write the jwm configuration");
 
-    m_windowManager = Spawn({ "jwm", "-display", m_displayName, "-f", m_windowManagerConfig });
+    m_window_manager = Spawn({ "jwm", "-display", m_display_name, "-f", m_window_manager_config });
 
-    Display* display = XOpenDisplay(m_displayName.c_str());
+    Display* display = XOpenDisplay(m_display_name.c_str());
     if (!display)
-        throw std::runtime_error("cannot connect to " + m_displayName);
-    auto deadline = Clock::now() + kStartTimeout;
+        throw std::runtime_error("cannot connect to " + m_display_name);
+    auto deadline = Clock::now() + k_start_timeout;
     bool ready = false;
     while (!(ready = WindowManagerReady(display)) && Clock::now() < deadline
-        && waitpid(m_windowManager, nullptr, WNOHANG) == 0)
+        && waitpid(m_window_manager, nullptr, WNOHANG) == 0)
         std::this_thread::sleep_for(10ms);
     XCloseDisplay(display);
     if (!ready)
-        throw std::runtime_error("jwm did not come up on " + m_displayName);
+        throw std::runtime_error("jwm did not come up on " + m_display_name);
 }
 
 void Xvfb::Stop()
 {
-    Terminate(m_windowManager);
+    Terminate(m_window_manager);
     Terminate(m_server);
-    if (!m_windowManagerConfig.empty()) {
-        unlink(m_windowManagerConfig.c_str());
-        m_windowManagerConfig.clear();
+    if (!m_window_manager_config.empty()) {
+        unlink(m_window_manager_config.c_str());
+        m_window_manager_config.clear();
     }
-    if (m_previousDisplay)
-        setenv("DISPLAY", m_previousDisplay->c_str(), 1);
+    if (m_previous_display)
+        setenv("DISPLAY", m_previous_display->c_str(), 1);
     else
         unsetenv("DISPLAY");
 }

@@ -26,18 +26,18 @@ public:
     Xvfb& operator=(const Xvfb&) = delete;
 
     /// Like ":90".
-    const std::string& DisplayName() const { return m_displayName; }
+    const std::string& DisplayName() const { return m_display_name; }
 
 private:
     bool StartServer(int number, const Options& options);
     void StartWindowManager();
     void Stop();
 
-    std::string m_displayName;
+    std::string m_display_name;
     pid_t m_server { -1 };
-    pid_t m_windowManager { -1 };
-    std::string m_windowManagerConfig;
-    std::optional<std::string> m_previousDisplay;
+    pid_t m_window_manager { -1 };
+    std::string m_window_manager_config;
+    std::optional<std::string> m_previous_display;
 };
 
 }

@@ -4,6 +4,7 @@
 #include "platform/backend.h"
 #include "platform/keys.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_platform.h"
 #include "platform/x11/x11_surface.h"
 #include "platform/x11/x11_window.h"
 #include "tests/support/xvfb.h"
@@ -45,6 +46,18 @@ void PrintTo(const Event& e, std::ostream* os)
 
 namespace {
 
+// The backend as the program opens it: its window class, and its faults printed as the program prints them.
+platform::OpenedDisplay OpenAsProgram()
+{
+    return platform::OpenX11Display({ .class_name = "zoom", .report_fault = [](std::string_view line) {
+                                         std::fprintf(stderr, "zoom: %.*s\n", int(line.size()), line.data());
+                                     } });
+}
+
+}
+
+namespace {
+
 using namespace std::chrono_literals;
 using platform::Event;
 using platform::EventKind;
@@ -54,8 +67,8 @@ using platform::ShowState;
 using platform::Size;
 using platform::WindowKind;
 
-constexpr auto kPatience = 5s;
-constexpr Rect kRequested { 547, 132, 496, 486 };
+constexpr auto k_patience = 5s;
+constexpr Rect k_requested { 547, 132, 496, 486 };
 
 // A second client that inspects what the backend left on the server and
 // plays the other programs on the desktop.
@@ -69,7 +82,7 @@ public:
     }
     ~Probe()
     {
-        for (Atom property : m_rootProperties)
+        for (Atom property : m_root_properties)
             XDeleteProperty(m_connection, Root(), property);
         XCloseDisplay(m_connection);
     }
@@ -147,7 +160,7 @@ public:
         Atom property = Intern(name);
         XChangeProperty(m_connection, Root(), property, type, 32, PropModeReplace,
             reinterpret_cast<const unsigned char*>(values.data()), int(values.size()));
-        m_rootProperties.push_back(property);
+        m_root_properties.push_back(property);
         XSync(m_connection, False);
     }
 
@@ -156,7 +169,7 @@ public:
         Atom property = Intern(name);
         XChangeProperty(m_connection, Root(), property, XA_STRING, 8, PropModeReplace,
             reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
-        m_rootProperties.push_back(property);
+        m_root_properties.push_back(property);
         XSync(m_connection, False);
     }
 
@@ -197,7 +210,7 @@ private:
     }
 
     ::Display* m_connection;
-    std::vector<Atom> m_rootProperties;
+    std::vector<Atom> m_root_properties;
 };
 
 ::Window HandleOf(platform::Window& window)
@@ -215,7 +228,7 @@ std::unique_ptr<platform::Window> CreateWindow(platform::Display& display, const
 std::optional<Event> PumpUntil(platform::Display& display, const std::function<bool(const Event&)>& match,
     std::vector<Event>* seen = nullptr)
 {
-    auto deadline = display.Now() + kPatience;
+    auto deadline = display.Now() + k_patience;
     while (std::optional<Event> event = display.NextEvent(deadline)) {
         if (seen)
             seen->push_back(*event);
@@ -236,7 +249,7 @@ std::optional<Event> PumpUntilKind(
 // client observes.
 bool PumpUntilTrue(platform::Display& display, const std::function<bool()>& condition)
 {
-    auto deadline = display.Now() + kPatience;
+    auto deadline = display.Now() + k_patience;
     while (!condition()) {
         if (display.Now() >= deadline)
             return false;
@@ -288,13 +301,13 @@ uint32_t Pattern(int x, int y)
     return uint32_t((x * 0x0301) ^ (y * 0x010700)) & 0xffffff;
 }
 
-template<bool kWithManager> class ServerTest : public testing::Test {
+template<bool k_with_manager> class ServerTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         try {
             s_server = std::make_unique<test_support::Xvfb>(
-                test_support::Xvfb::Options { .window_manager = kWithManager });
+                test_support::Xvfb::Options { .window_manager = k_with_manager });
         } catch (const std::exception& error) {
             s_error = error.what();
         }
@@ -305,7 +318,7 @@ protected:
     {
         ASSERT_TRUE(s_server) << s_error;
         m_probe = std::make_unique<Probe>();
-        m_display = platform::OpenX11Display();
+        m_display = OpenAsProgram().display;
         ASSERT_TRUE(m_display);
     }
 
@@ -338,7 +351,7 @@ using X11WithManager = ServerTest<true>;
 
 TEST_F(X11WithoutManager, ReportsTheScreen)
 {
-    EXPECT_EQ(display().Depth(), 24);
+    EXPECT_EQ(static_cast<platform::X11Display&>(display()).Depth(), 24);
     EXPECT_EQ(display().Dpi(), 96);
     EXPECT_EQ(display().StartupShowState(), ShowState::Normal);
     EXPECT_EQ(display().MonitorArea({ 100, 100 }), (Rect { 0, 0, 1920, 1200 }));
@@ -354,7 +367,7 @@ TEST_F(X11WithoutManager, DpiComesFromTheXftResource)
              Case { "Xft.antialias:\t1\nXft.dpi:\t119.6\n", 120 }, Case { "Xft.antialias:\t1\n", 96 } }) {
         SCOPED_TRACE(c.resources);
         probe().SetRootProperty("RESOURCE_MANAGER", c.resources);
-        auto display = platform::OpenX11Display();
+        auto display = OpenAsProgram().display;
         ASSERT_TRUE(display);
         EXPECT_EQ(display->Dpi(), c.dpi);
     }
@@ -377,13 +390,13 @@ TEST_F(X11WithoutManager, MonitorAreaIsTheCurrentDesktopsWorkArea)
 
 TEST_F(X11WithoutManager, WindowTakesTheRequestedPlaceAndNamesItsProgram)
 {
-    auto window = CreateWindow(display(), kRequested);
+    auto window = CreateWindow(display(), k_requested);
     EXPECT_EQ(window->ClientSize(), (Size { 496, 486 }));
-    EXPECT_EQ(window->OuterBounds(), kRequested);
+    EXPECT_EQ(window->OuterBounds(), k_requested);
     ShowAndWaitForExpose(*window);
     ::Window handle = HandleOf(*window);
-    EXPECT_EQ(probe().Geometry(handle), kRequested);
-    EXPECT_EQ(window->OuterBounds(), kRequested);
+    EXPECT_EQ(probe().Geometry(handle), k_requested);
+    EXPECT_EQ(window->OuterBounds(), k_requested);
 
     XWMHints* hints = XGetWMHints(probe().Connection(), handle);
     ASSERT_TRUE(hints);
@@ -423,7 +436,7 @@ TEST_F(X11WithoutManager, WindowTakesTheRequestedPlaceAndNamesItsProgram)
 
 TEST_F(X11WithoutManager, TitlesAndIconsReachTheWindowAndTheLeader)
 {
-    auto window = CreateWindow(display(), kRequested);
+    auto window = CreateWindow(display(), k_requested);
     ::Window handle = HandleOf(*window);
     XWMHints* hints = XGetWMHints(probe().Connection(), handle);
     ASSERT_TRUE(hints);
@@ -449,7 +462,7 @@ TEST_F(X11WithoutManager, TitlesAndIconsReachTheWindowAndTheLeader)
 
 TEST_F(X11WithoutManager, DialogIsAModalFixedSizeTransientOfItsOwner)
 {
-    auto owner = CreateWindow(display(), kRequested);
+    auto owner = CreateWindow(display(), k_requested);
     auto dialog = CreateWindow(display(), { 100, 120, 300, 200 }, WindowKind::Dialog, owner.get());
     ::Window handle = HandleOf(*dialog);
     SyncBackend();
@@ -479,7 +492,7 @@ TEST_F(X11WithoutManager, DialogIsAModalFixedSizeTransientOfItsOwner)
 
 TEST_F(X11WithoutManager, PresentPutsTheBackBufferOnScreen)
 {
-    auto window = CreateWindow(display(), kRequested);
+    auto window = CreateWindow(display(), k_requested);
     window->Show(ShowState::Normal);
     auto expose = PumpUntilKind(display(), EventKind::Expose, window.get());
     ASSERT_TRUE(expose);
@@ -490,7 +503,7 @@ TEST_F(X11WithoutManager, PresentPutsTheBackBufferOnScreen)
     ASSERT_EQ((Size { buffer.width, buffer.height }), (Size { 496, 486 }));
     ASSERT_GE(buffer.stride, 496 * 4);
     Paint(buffer, Pattern);
-    window->Present({ 0, 0, 496, 486 });
+    window->Present(std::array { Rect { 0, 0, 496, 486 } });
     std::vector<uint32_t> expected;
     for (int y = 0; y < 486; ++y)
         for (int x = 0; x < 496; ++x)
@@ -501,7 +514,7 @@ TEST_F(X11WithoutManager, PresentPutsTheBackBufferOnScreen)
     buffer = window->BackBuffer();
     Paint(buffer, [](int, int) { return 0x123456u; });
     const Rect part { 10, 20, 30, 40 };
-    window->Present(part);
+    window->Present(std::span(&part, 1));
     std::vector<uint32_t> shown = probe().Pixels(handle, { 0, 0, 496, 486 });
     int wrong = 0;
     for (int y = 0; y < 486; ++y)
@@ -562,7 +575,7 @@ TEST_F(X11WithoutManager, SurfaceCopiesPixelsWithAndWithoutSharedMemory)
 
 TEST_F(X11WithoutManager, ResizeIsReportedOnlyWhenTheSizeChanges)
 {
-    auto window = CreateWindow(display(), kRequested);
+    auto window = CreateWindow(display(), k_requested);
     ShowAndWaitForExpose(*window);
     ::Window handle = HandleOf(*window);
 
@@ -571,10 +584,10 @@ TEST_F(X11WithoutManager, ResizeIsReportedOnlyWhenTheSizeChanges)
     configure.xconfigure.type = ConfigureNotify;
     configure.xconfigure.event = handle;
     configure.xconfigure.window = handle;
-    configure.xconfigure.x = kRequested.x;
-    configure.xconfigure.y = kRequested.y;
-    configure.xconfigure.width = kRequested.width;
-    configure.xconfigure.height = kRequested.height;
+    configure.xconfigure.x = k_requested.x;
+    configure.xconfigure.y = k_requested.y;
+    configure.xconfigure.width = k_requested.width;
+    configure.xconfigure.height = k_requested.height;
     probe().Send(handle, StructureNotifyMask, configure);
     probe().SendDeleteWindow(handle);
     std::vector<Event> seen;
@@ -592,7 +605,7 @@ TEST_F(X11WithoutManager, ResizeIsReportedOnlyWhenTheSizeChanges)
     platform::PixelBuffer buffer = window->BackBuffer();
     ASSERT_EQ((Size { buffer.width, buffer.height }), (Size { 700, 560 }));
     Paint(buffer, [](int x, int y) { return x >= 600 && y >= 500 ? 0xabcdefu : 0u; });
-    window->Present({ 600, 500, 200, 200 });
+    window->Present(std::array { Rect { 600, 500, 200, 200 } });
     EXPECT_EQ(probe().Pixels(handle, { 699, 559, 1, 1 }), std::vector<uint32_t> { 0xabcdef });
 }
 
@@ -614,7 +627,7 @@ TEST_F(X11WithoutManager, ActivateMovesTheFocus)
 
 TEST_F(X11WithoutManager, InputArrivesUntilTheWindowIsDisabled)
 {
-    auto window = CreateWindow(display(), kRequested);
+    auto window = CreateWindow(display(), k_requested);
     ShowAndWaitForExpose(*window);
     window->Activate();
     ASSERT_TRUE(PumpUntilKind(display(), EventKind::FocusIn, window.get()));
@@ -642,9 +655,9 @@ TEST_F(X11WithoutManager, InputArrivesUntilTheWindowIsDisabled)
 
     seen.clear();
     RunCommand("xdotool key shift+a");
-    constexpr uint32_t kShiftL = 0xffe1;
+    constexpr uint32_t k_shift_l = 0xffe1;
     ASSERT_TRUE(PumpUntil(
-        display(), [](const Event& e) { return e.kind == EventKind::KeyUp && e.key == kShiftL; }, &seen));
+        display(), [](const Event& e) { return e.kind == EventKind::KeyUp && e.key == k_shift_l; }, &seen));
     auto key = std::find_if(seen.begin(), seen.end(),
         [](const Event& e) { return e.kind == EventKind::KeyDown && e.key == 'A'; });
     ASSERT_NE(key, seen.end());
@@ -667,7 +680,7 @@ TEST_F(X11WithoutManager, InputArrivesUntilTheWindowIsDisabled)
 
 TEST_F(X11WithoutManager, TheKeypadNavigatesLikeTheMainBlock)
 {
-    auto window = CreateWindow(display(), kRequested);
+    auto window = CreateWindow(display(), k_requested);
     ShowAndWaitForExpose(*window);
     window->Activate();
     ASSERT_TRUE(PumpUntilKind(display(), EventKind::FocusIn, window.get()));
@@ -687,7 +700,7 @@ TEST_F(X11WithoutManager, TheKeypadNavigatesLikeTheMainBlock)
 
 TEST_F(X11WithoutManager, HeldKeyRepeatsPressesWithoutReleases)
 {
-    auto window = CreateWindow(display(), kRequested);
+    auto window = CreateWindow(display(), k_requested);
     ShowAndWaitForExpose(*window);
     window->Activate();
     ASSERT_TRUE(PumpUntilKind(display(), EventKind::FocusIn, window.get()));
@@ -708,12 +721,12 @@ TEST_F(X11WithoutManager, HeldKeyRepeatsPressesWithoutReleases)
 
 TEST_F(X11WithoutManager, QueuedMotionsComeOutAsTheLatestOne)
 {
-    auto window = CreateWindow(display(), kRequested);
+    auto window = CreateWindow(display(), k_requested);
     ShowAndWaitForExpose(*window);
     ::Window handle = HandleOf(*window);
 
-    constexpr int kMotions = 20;
-    for (int i = 0; i < kMotions; ++i) {
+    constexpr int k_motions = 20;
+    for (int i = 0; i < k_motions; ++i) {
         XEvent motion {};
         motion.xmotion.type = MotionNotify;
         motion.xmotion.window = handle;
@@ -731,8 +744,8 @@ TEST_F(X11WithoutManager, QueuedMotionsComeOutAsTheLatestOne)
     std::copy_if(seen.begin(), seen.end(), std::back_inserter(motions),
         [](const Event& e) { return e.kind == EventKind::Motion; });
     ASSERT_FALSE(motions.empty());
-    EXPECT_LT(motions.size(), size_t(kMotions));
-    EXPECT_EQ(motions.back().position, (Point { kMotions - 1, 2 * (kMotions - 1) }));
+    EXPECT_LT(motions.size(), size_t(k_motions));
+    EXPECT_EQ(motions.back().position, (Point { k_motions - 1, 2 * (k_motions - 1) }));
 }
 
 TEST_F(X11WithoutManager, NextEventWaitsUntilTheDeadlineAndNoLonger)
@@ -742,10 +755,10 @@ TEST_F(X11WithoutManager, NextEventWaitsUntilTheDeadlineAndNoLonger)
     EXPECT_GE(display().Now(), deadline);
 
     // Something queued comes out even when the deadline has passed.
-    auto window = CreateWindow(display(), kRequested);
+    auto window = CreateWindow(display(), k_requested);
     EXPECT_FALSE(display().Pending());
     probe().SendDeleteWindow(HandleOf(*window));
-    auto give_up = display().Now() + kPatience;
+    auto give_up = display().Now() + k_patience;
     while (!display().Pending() && display().Now() < give_up)
         std::this_thread::sleep_for(1ms);
     std::optional<Event> event = display().NextEvent(display().Now() - 1s);
@@ -756,7 +769,7 @@ TEST_F(X11WithoutManager, NextEventWaitsUntilTheDeadlineAndNoLonger)
 
 TEST_F(X11WithoutManager, ProtocolErrorsAreReportedAndSurvived)
 {
-    auto window = CreateWindow(display(), kRequested);
+    auto window = CreateWindow(display(), k_requested);
     SyncBackend();
     // Another client destroys the window under the backend's feet.
     XDestroyWindow(probe().Connection(), HandleOf(*window));
@@ -771,7 +784,7 @@ TEST_F(X11WithoutManager, ProtocolErrorsAreReportedAndSurvived)
 
     testing::internal::CaptureStderr();
     window.reset();
-    auto other = CreateWindow(display(), kRequested);
+    auto other = CreateWindow(display(), k_requested);
     other->Show(ShowState::Normal);
     bool exposed = PumpUntilKind(display(), EventKind::Expose, other.get()).has_value();
     errors = testing::internal::GetCapturedStderr();
@@ -784,7 +797,7 @@ TEST_F(X11WithoutManager, LosingTheServerEndsTheProgramWithOneLine)
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
         {
-            auto display = platform::OpenX11Display();
+            auto display = OpenAsProgram().display;
             if (!display)
                 std::_Exit(2);
             auto& x11 = static_cast<platform::X11Display&>(*display);
@@ -803,17 +816,19 @@ TEST(X11Open, RefusesServersItCannotDrawOn)
         ASSERT_NO_THROW(
             server = std::make_unique<test_support::Xvfb>(test_support::Xvfb::Options { .screen = screen }));
         testing::internal::CaptureStderr();
-        auto display = platform::OpenX11Display();
-        std::string message = testing::internal::GetCapturedStderr();
-        EXPECT_FALSE(display);
-        EXPECT_EQ(CountLines(message), 1) << message;
-        EXPECT_TRUE(StartsWith(message, "zoom: ")) << message;
+        platform::OpenedDisplay opened = OpenAsProgram();
+        std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(opened.display);
+        EXPECT_NE(opened.failure.find("cannot draw on it"), std::string::npos) << opened.failure;
+        EXPECT_EQ(printed, "") << "the backend leaves printing to the program";
     }
-    // No server at all: the caller reports it. The test servers live on :90 to :189, so
-    // this display stays free however many tests run at once.
+    // No server at all. The test servers live on :90 to :189, so this display stays
+    // free however many tests run at once.
     setenv("DISPLAY", ":4095", 1);
-    EXPECT_FALSE(platform::OpenX11Display());
+    platform::OpenedDisplay opened = OpenAsProgram();
     unsetenv("DISPLAY");
+    EXPECT_FALSE(opened.display);
+    EXPECT_EQ(opened.failure, "cannot open the X display \":4095\"");
 }
 
 TEST(X11Open, FallsBackToPlainImagesWhenTheServerCannotMapSharedMemory)
@@ -826,9 +841,9 @@ TEST(X11Open, FallsBackToPlainImagesWhenTheServerCannotMapSharedMemory)
         GTEST_SKIP() << error.what();
     }
     Probe probe;
-    auto display = platform::OpenX11Display();
+    auto display = OpenAsProgram().display;
     ASSERT_TRUE(display);
-    auto window = CreateWindow(*display, kRequested);
+    auto window = CreateWindow(*display, k_requested);
 
     // The refused segment is the backend's business, not the user's.
     testing::internal::CaptureStderr();
@@ -836,22 +851,22 @@ TEST(X11Open, FallsBackToPlainImagesWhenTheServerCannotMapSharedMemory)
     bool exposed = PumpUntilKind(*display, EventKind::Expose, window.get()).has_value();
     platform::PixelBuffer buffer = window->BackBuffer();
     Paint(buffer, Pattern);
-    window->Present({ 0, 0, buffer.width, buffer.height });
+    window->Present(std::array { Rect { 0, 0, buffer.width, buffer.height } });
     std::string errors = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(exposed);
     EXPECT_EQ(errors, "");
     EXPECT_FALSE(static_cast<platform::X11Display&>(*display).ShmAllowed());
     std::vector<uint32_t> expected;
-    for (int y = 0; y < kRequested.height; ++y)
-        for (int x = 0; x < kRequested.width; ++x)
+    for (int y = 0; y < k_requested.height; ++y)
+        for (int x = 0; x < k_requested.width; ++x)
             expected.push_back(Pattern(x, y));
-    EXPECT_TRUE(probe.Pixels(HandleOf(*window), { 0, 0, kRequested.width, kRequested.height }) == expected);
+    EXPECT_TRUE(probe.Pixels(HandleOf(*window), { 0, 0, k_requested.width, k_requested.height }) == expected);
 }
 
 TEST_F(X11WithManager, FrameCornerAndOuterSizeAreAsRequested)
 {
-    auto window = CreateWindow(display(), kRequested);
+    auto window = CreateWindow(display(), k_requested);
     window->SetTitle("zoom frame test");
     window->Show(ShowState::Normal);
     ::Window handle = HandleOf(*window);
@@ -870,20 +885,20 @@ TEST_F(X11WithManager, FrameCornerAndOuterSizeAreAsRequested)
     ASSERT_TRUE(PumpUntilTrue(display(),
         [&] {
             return probe().WmState(handle) == NormalState && probe().Parent(handle) != probe().Root()
-                && outer() == kRequested;
+                && outer() == k_requested;
         }))
         << "outer frame ended at " << testing::PrintToString(outer());
     auto extents = frame();
     EXPECT_GT(extents[2], 0u) << "the manager draws a caption";
-    Size client { kRequested.width - int(extents[0] + extents[1]),
-        kRequested.height - int(extents[2] + extents[3]) };
+    Size client { k_requested.width - int(extents[0] + extents[1]),
+        k_requested.height - int(extents[2] + extents[3]) };
     EXPECT_EQ(window->ClientSize(), client);
-    EXPECT_EQ(window->OuterBounds(), kRequested);
+    EXPECT_EQ(window->OuterBounds(), k_requested);
 }
 
 TEST_F(X11WithManager, CloseFromAnotherProgramArrivesAsCloseRequest)
 {
-    auto window = CreateWindow(display(), kRequested);
+    auto window = CreateWindow(display(), k_requested);
     window->SetTitle("zoom close test");
     window->Show(ShowState::Normal);
     ::Window handle = HandleOf(*window);
@@ -897,7 +912,7 @@ TEST_F(X11WithManager, CloseFromAnotherProgramArrivesAsCloseRequest)
 
 TEST_F(X11WithManager, PingIsAnsweredToTheRoot)
 {
-    auto window = CreateWindow(display(), kRequested);
+    auto window = CreateWindow(display(), k_requested);
     window->Show(ShowState::Normal);
     ::Window handle = HandleOf(*window);
     XSelectInput(probe().Connection(), probe().Root(), SubstructureNotifyMask);

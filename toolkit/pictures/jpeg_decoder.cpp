@@ -1,0 +1,114 @@
+#include "toolkit/pictures/jpeg_decoder.h"
+
+#include "toolkit/graphics/bitmap.h"
+#include "toolkit/pictures/jpeg_coefficient_arrays.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+// Nothing in this file may have a destructor between a setjmp and its longjmp.
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void JumpOnError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+// Level -1 is a warning, which libjpeg raises for corrupt or truncated data;
+// a picture with holes in it is an error to us. Trace messages are dropped.
+void JumpOnWarning(j_common_ptr info, int level)
+{
+    if (level < 0)
+        JumpOnError(info);
+}
+
+void Silent(j_common_ptr)
+{
+}
+
+void Prepare(jpeg_decompress_struct& info, ErrorManager& errors)
+{
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = JumpOnError;
+    errors.base.emit_message = JumpOnWarning;
+    errors.base.output_message = Silent;
+}
+
+int Failure(jpeg_decompress_struct& info, const ErrorManager& errors)
+{
+    int code = errors.base.msg_code;
+    jpeg_destroy_decompress(&info);
+    return code ? code : -1;
+}
+
+}
+
+int ReadJpegHeader(const uint8_t* data, size_t size, JpegHeader& header)
+{
+    jpeg_decompress_struct info;
+    ErrorManager errors;
+    Prepare(info, errors);
+    if (setjmp(errors.jump))
+        return Failure(info, errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    header.width = int(info.image_width);
+    header.height = int(info.image_height);
+    header.grayscale = info.jpeg_color_space == JCS_GRAYSCALE;
+    header.progressive = jpeg_has_multiple_scans(&info);
+    jpeg_destroy_decompress(&info);
+    return 0;
+}
+
+CoefficientMemory DefaultCoefficientMemory()
+{
+#ifdef ZOOM_HUGE_PAGE_COEFFICIENTS
+    return CoefficientMemory::HugePages;
+#else
+    return CoefficientMemory::Library;
+#endif
+}
+
+int DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap, CoefficientMemory memory)
+{
+    jpeg_decompress_struct info;
+    ErrorManager errors;
+    JpegCoefficientArrays arrays;
+    Prepare(info, errors);
+    if (setjmp(errors.jump))
+        return Failure(info, errors);
+    jpeg_create_decompress(&info);
+    if (memory == CoefficientMemory::HugePages)
+        KeepCoefficientsInHugePages(info, arrays);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = 1;
+    info.scale_denom = 1;
+    info.dct_method = JDCT_FLOAT;
+    info.do_block_smoothing = TRUE;
+    info.quantize_colors = FALSE;
+    info.buffered_image = FALSE;
+    // Straight into the bitmap's layout.
+    info.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&info);
+    if (int(info.output_width) != bitmap.Width() || int(info.output_height) != bitmap.Height()) {
+        jpeg_destroy_decompress(&info);
+        return -1;
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = bitmap.Row(int(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// libjpeg behind a small C-shaped wall: errors come back as libjpeg's message
+// number instead of a longjmp through C++ frames or an exit().
+
+#include <cstddef>
+#include <cstdint>
+
+class TBitmap;
+
+struct JpegHeader {
+    int width { 0 };
+    int height { 0 };
+    bool grayscale { false };
+    bool progressive { false };
+};
+
+/// 0 on success, else the decoder's message number.
+int ReadJpegHeader(const uint8_t* data, size_t size, JpegHeader& header);
+/// Where a progressive picture's coefficient arrays live while it decodes.
+enum class CoefficientMemory {
+    HugePages, // one huge-page mapping, given back as the output pass leaves it behind
+    Library, // libjpeg's own memory manager: the plain alternative, kept for comparison
+};
+
+/// What the program decodes with; the build chooses (ZOOM_HUGE_PAGE_COEFFICIENTS).
+CoefficientMemory DefaultCoefficientMemory();
+
+/// Decodes the whole picture into a bitmap of the header's size. 0 on success,
+/// else the decoder's message number; warnings about corrupt data count as errors.
+int DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap,
+    CoefficientMemory memory = DefaultCoefficientMemory());
