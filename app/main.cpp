@@ -29,7 +29,8 @@ int main(int, char** argv)
 {
     // The font configuration loads while the display connection opens and the form is read.
     toolkit::StartTextSetUp();
-    platform::OpenedDisplay opened = platform::OpenX11Display({ .class_name = "zoom", .report_fault = PrintLine });
+    platform::OpenedDisplay opened
+        = platform::OpenX11Display({ .class_name = "zoom", .report_fault = PrintLine });
     if (!opened.display) {
         PrintLine(opened.failure);
         return 1;

@@ -2,9 +2,9 @@
 
 // The program's own picture, as the benchmarks decode and stretch it.
 
+#include "toolkit/description/resources.h"
 #include "toolkit/graphics/bitmap.h"
 #include "toolkit/pictures/jpeg_decoder.h"
-#include "toolkit/description/resources.h"
 
 #include <memory>
 #include <span>
@@ -42,11 +42,11 @@ inline std::span<const uint8_t> PictureBytes()
 inline std::unique_ptr<TBitmap> DecodedPicture()
 {
     std::span<const uint8_t> jpeg = PictureBytes();
-    JpegHeader header;
-    if (ReadJpegHeader(jpeg.data(), jpeg.size(), header))
+    toolkit::JpegHeader header;
+    if (toolkit::ReadJpegHeader(jpeg.data(), jpeg.size(), header))
         throw std::runtime_error("unreadable picture");
     auto bitmap = std::make_unique<TBitmap>(header.width, header.height);
-    if (DecodeJpeg(jpeg.data(), jpeg.size(), *bitmap))
+    if (toolkit::DecodeJpeg(jpeg.data(), jpeg.size(), *bitmap))
         throw std::runtime_error("undecodable picture");
     return bitmap;
 }

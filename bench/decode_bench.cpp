@@ -15,7 +15,7 @@ void Ours(benchmark::State& state)
     std::span<const uint8_t> jpeg = bench::PictureBytes();
     for (auto _ : state) {
         TBitmap bitmap(1890, 1065);
-        benchmark::DoNotOptimize(DecodeJpeg(jpeg.data(), jpeg.size(), bitmap));
+        benchmark::DoNotOptimize(toolkit::DecodeJpeg(jpeg.data(), jpeg.size(), bitmap));
     }
 }
 BENCHMARK(Ours)->Unit(benchmark::kMillisecond);

@@ -18,7 +18,7 @@ using test_support::TStandInForm;
 
 void Read(TForm& form, std::string_view text)
 {
-    ReadForm(form, "SAMPLE", { reinterpret_cast<const uint8_t*>(text.data()), text.size() });
+    toolkit::ReadForm(form, "SAMPLE", { reinterpret_cast<const uint8_t*>(text.data()), text.size() });
 }
 
 constexpr std::string_view k_slider = R"(object Form1: TForm1

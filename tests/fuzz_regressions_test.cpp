@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -18,7 +18,8 @@ TEST(FuzzRegressions, EndInSuccessOrACleanError)
 {
     test_support::HeadlessApp app;
     const std::pair<std::string_view, std::function<void(std::span<const uint8_t>)>> readers[] = {
-        { "form_reader-", [&](std::span<const uint8_t> input) { fuzz::ReadAsDescription(app.Application(), input); } },
+        { "form_reader-",
+            [&](std::span<const uint8_t> input) { fuzz::ReadAsDescription(app.Application(), input); } },
         { "picture_data-", fuzz::ReadAsPictureBlock },
         { "jpeg-", fuzz::DrawAsJpeg },
     };

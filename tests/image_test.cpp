@@ -1,7 +1,7 @@
 #include "tests/support/headless_app.h"
 #include "toolkit/core/exception.h"
-#include "toolkit/image.h"
 #include "toolkit/description/resources.h"
+#include "toolkit/image.h"
 #include "ui/Unit1.h"
 
 #include <gtest/gtest.h>

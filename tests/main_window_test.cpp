@@ -244,7 +244,7 @@ TEST_F(MainWindow, ScrollBarsComeWithALargeBoxAndGoWithASmallOne)
     app.Tap(*Form1, Key::Home);
     EXPECT_FALSE(Form1->HorzScrollBar().Visible());
     EXPECT_FALSE(Form1->VertScrollBar().Visible());
-    EXPECT_EQ(window.PresentedPixel(300, 400), ColorToRGB(clBtnFace));
+    EXPECT_EQ(window.PresentedPixel(300, 400), toolkit::ColorToRGB(clBtnFace));
 }
 
 TEST_F(MainWindow, ResizingTheWindowPastTheFarEdgesRemovesTheBars)

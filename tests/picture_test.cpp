@@ -1,6 +1,6 @@
 #include "tests/support/headless_app.h"
-#include "toolkit/graphics/bitmap.h"
 #include "toolkit/core/exception.h"
+#include "toolkit/graphics/bitmap.h"
 #include "toolkit/pictures/jpeg_decoder.h"
 #include "toolkit/pictures/jpeg_image.h"
 #include "toolkit/pictures/picture.h"
@@ -140,10 +140,12 @@ TEST(JpegDecoder, DecodesProgressivePicturesOfEverySamplingExactly)
         std::vector<uint8_t> jpeg = EncodeProgressive(c.width, c.height, c.h_samp, c.v_samp, c.coarse);
         Reference reference(jpeg);
         // Both homes of the coefficient arrays decode the same pixels.
-        for (CoefficientMemory memory : { CoefficientMemory::HugePages, CoefficientMemory::Library }) {
-            SCOPED_TRACE(memory == CoefficientMemory::HugePages ? "huge pages" : "libjpeg's memory manager");
+        for (toolkit::CoefficientMemory memory :
+            { toolkit::CoefficientMemory::HugePages, toolkit::CoefficientMemory::Library }) {
+            SCOPED_TRACE(
+                memory == toolkit::CoefficientMemory::HugePages ? "huge pages" : "libjpeg's memory manager");
             TBitmap bitmap(c.width, c.height);
-            ASSERT_EQ(DecodeJpeg(jpeg.data(), jpeg.size(), bitmap, memory), 0);
+            ASSERT_EQ(toolkit::DecodeJpeg(jpeg.data(), jpeg.size(), bitmap, memory), 0);
             size_t wrong = 0;
             for (int y = 0; y < c.height; ++y) {
                 for (int x = 0; x < c.width; ++x)
@@ -310,8 +312,8 @@ TEST_F(PaletteDisplay, AveragesSourcePixels)
     int mismatches = Mismatches(side);
     EXPECT_GT(mismatches, 0) << "the nearest copy was taken";
     auto& window = HeadlessApp::WindowOf(*Form1);
-    EXPECT_NE(window.PresentedPixel(96, 160), ColorToRGB(clBtnFace));
-    EXPECT_NE(window.PresentedPixel(96 + side - 1, 160 + side - 1), ColorToRGB(clBtnFace));
+    EXPECT_NE(window.PresentedPixel(96, 160), toolkit::ColorToRGB(clBtnFace));
+    EXPECT_NE(window.PresentedPixel(96 + side - 1, 160 + side - 1), toolkit::ColorToRGB(clBtnFace));
 }
 
 TEST(CorruptPicture, IsReportedOnceAndThenLeftBlank)
@@ -329,7 +331,7 @@ TEST(CorruptPicture, IsReportedOnceAndThenLeftBlank)
     ShowAndZoomThrough(app);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("JPEG error #", 0), 0u) << boxes[0];
-    EXPECT_EQ(HeadlessApp::WindowOf(*Form1).PresentedPixel(100, 165), ColorToRGB(clBtnFace));
+    EXPECT_EQ(HeadlessApp::WindowOf(*Form1).PresentedPixel(100, 165), toolkit::ColorToRGB(clBtnFace));
 }
 
 }

@@ -57,9 +57,10 @@ TEST(InputStorm, LeavesMemoryFlatAndShowsTheLastPosition)
     ASSERT_EQ(Form1->Image1->Width(), side);
     ASSERT_EQ(Form1->Image1->Height(), side);
     auto& window = HeadlessApp::WindowOf(*Form1);
-    EXPECT_NE(window.PresentedPixel(96 + side - 1, 160 + side - 1), ColorToRGB(clBtnFace))
+    EXPECT_NE(window.PresentedPixel(96 + side - 1, 160 + side - 1), toolkit::ColorToRGB(clBtnFace))
         << "the box reaches its side";
-    EXPECT_EQ(window.PresentedPixel(96 + side, 160 + side / 2), ColorToRGB(clBtnFace)) << "and no further";
+    EXPECT_EQ(window.PresentedPixel(96 + side, 160 + side / 2), toolkit::ColorToRGB(clBtnFace))
+        << "and no further";
 }
 
 }

@@ -107,17 +107,17 @@ TEST(Text, DrawsInsideItsMeasuredBoxWithRealHangulGlyphs)
 TEST(FontFile, OpensFacesThroughReadsAndRefusesWhatIsNoFace)
 {
     const char* serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
-    FT_Face face = OpenFontFile(serif, 0);
+    FT_Face face = toolkit::OpenFontFile(serif, 0);
     ASSERT_NE(face, nullptr);
     EXPECT_STREQ(face->family_name, "DejaVu Serif");
     EXPECT_EQ(FT_Set_Pixel_Sizes(face, 0, 11), 0);
     EXPECT_EQ(FT_Load_Char(face, 'A', FT_LOAD_RENDER), 0);
     EXPECT_GT(face->glyph->bitmap.width, 0u);
-    EXPECT_EQ(OpenFontFile(serif, 0), face) << "opened once";
+    EXPECT_EQ(toolkit::OpenFontFile(serif, 0), face) << "opened once";
 
-    EXPECT_EQ(OpenFontFile("/nonexistent/face.ttf", 0), nullptr);
-    EXPECT_EQ(OpenFontFile(ZOOM_PICTURE_PATH, 0), nullptr);
-    EXPECT_EQ(OpenFontFile(serif, 7), nullptr);
+    EXPECT_EQ(toolkit::OpenFontFile("/nonexistent/face.ttf", 0), nullptr);
+    EXPECT_EQ(toolkit::OpenFontFile(ZOOM_PICTURE_PATH, 0), nullptr);
+    EXPECT_EQ(toolkit::OpenFontFile(serif, 7), nullptr);
 }
 
 }

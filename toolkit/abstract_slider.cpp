@@ -60,7 +60,8 @@ void TAbstractSlider::MouseMove(uint32_t modifiers, Point at)
     TWinControl::MouseMove(modifiers, at);
     m_pointer = at;
     if (m_mode == Mode::Dragging)
-        UserMove(toolkit::PositionAtThumbOffset(m_range, Along(at) - m_grab_offset - TravelStart(), Travel()));
+        UserMove(
+            toolkit::PositionAtThumbOffset(m_range, Along(at) - m_grab_offset - TravelStart(), Travel()));
 }
 
 void TAbstractSlider::MouseUp(int button, uint32_t modifiers, Point at)

@@ -2,9 +2,9 @@
 
 #include "toolkit/core/exception.h"
 #include "toolkit/core/little_endian.h"
+#include "toolkit/description/resources.h"
 #include "toolkit/form.h"
 #include "toolkit/message_box.h"
-#include "toolkit/description/resources.h"
 
 #include <algorithm>
 #include <cctype>

@@ -23,7 +23,7 @@ int MulDiv(int value, int multiplier, int divider)
 
 TColor ColorValue(const PropertyValue& value)
 {
-    auto color = ColorFromName(value.Identifier());
+    auto color = toolkit::ColorFromName(value.Identifier());
     if (!color)
         value.Fail("unknown colour \"" + value.Identifier() + "\"");
     return *color;
@@ -126,7 +126,8 @@ void TForm::CreateHandle()
         TForm* over = Loop().ActiveForm() ? Loop().ActiveForm() : Loop().MainForm();
         owner = over && over != this ? over->Handle() : nullptr;
     }
-    m_window = Loop().Display().CreateWindow({ .kind = m_window_kind, .owner = owner, .outer = BoundsRect() });
+    m_window
+        = Loop().Display().CreateWindow({ .kind = m_window_kind, .owner = owner, .outer = BoundsRect() });
     m_window->SetTitle(m_caption);
     m_window->SetIcon(Loop().Icon());
     UpdateScrollBars();
@@ -244,8 +245,10 @@ void TForm::UpdateScrollBars()
     toolkit::ScrollBarsNeeded had { m_horz_scroll_bar.Visible(), m_vert_scroll_bar.Visible() };
     int content_width = client.width - (need.vertical ? t : 0);
     int content_height = client.height - (need.horizontal ? t : 0);
-    m_horz_scroll_bar.Layout({ 0, content_height, content_width, t }, extent.width, content_width, need.horizontal);
-    m_vert_scroll_bar.Layout({ content_width, 0, t, content_height }, extent.height, content_height, need.vertical);
+    m_horz_scroll_bar.Layout(
+        { 0, content_height, content_width, t }, extent.width, content_width, need.horizontal);
+    m_vert_scroll_bar.Layout(
+        { content_width, 0, t, content_height }, extent.height, content_height, need.vertical);
     // A bar that comes or goes moves the edge of the content.
     if (need != had)
         Invalidate();
@@ -493,7 +496,7 @@ void TForm::ReadDescription()
     std::string name(ClassName());
     for (char& c : name)
         c = char(std::toupper(static_cast<unsigned char>(c)));
-    ReadForm(*this, name, FindResource(name));
+    toolkit::ReadForm(*this, name, FindResource(name));
 }
 
 void TForm::SetProperty(std::string_view name, const PropertyValue& value)

@@ -1,7 +1,7 @@
 #include "toolkit/image.h"
 
-#include "toolkit/graphics/canvas.h"
 #include "toolkit/description/property_value.h"
+#include "toolkit/graphics/canvas.h"
 
 TImage::TImage(TComponent* owner)
     : TGraphicControl(owner)

@@ -15,7 +15,8 @@ constexpr platform::Size k_button_size { 75, 23 };
 // A red disc with a white cross.
 void DrawStopIcon(TCanvas& canvas, platform::Point at)
 {
-    canvas.Ellipse({ at.x + 1, at.y + 1, k_icon_size - 2, k_icon_size - 2 }, TColor(0x1A1AD9), TColor(0x00008C));
+    canvas.Ellipse(
+        { at.x + 1, at.y + 1, k_icon_size - 2, k_icon_size - 2 }, TColor(0x1A1AD9), TColor(0x00008C));
     int c = k_icon_size / 2;
     canvas.Line({ at.x + c - 7, at.y + c - 7 }, { at.x + c + 7, at.y + c + 7 }, 3.5, clWhite);
     canvas.Line({ at.x + c + 7, at.y + c - 7 }, { at.x + c - 7, at.y + c + 7 }, 3.5, clWhite);
@@ -130,7 +131,6 @@ TMessageForm::TMessageForm(TComponent* owner)
     m_button->SetParent(this);
 }
 
-
 void TMessageForm::Layout(const std::string& caption, const std::string& text)
 {
     SetCaption(caption);
@@ -139,8 +139,8 @@ void TMessageForm::Layout(const std::string& caption, const std::string& text)
     // An empty text still takes a line's height.
     platform::Size extent = toolkit::TextLine(Font(), text.empty() ? " " : text).Extent();
     int text_left = k_margin + k_icon_size + k_margin;
-    int width = std::max(
-        { text_left + extent.width + 2 * k_margin, k_button_size.width + 2 * k_margin, 200 });
+    int width
+        = std::max({ text_left + extent.width + 2 * k_margin, k_button_size.width + 2 * k_margin, 200 });
     int body = std::max(k_icon_size, extent.height);
     int height = k_margin + body + k_margin + k_button_size.height + k_margin;
     m_button->SetBounds((width - k_button_size.width) / 2, height - k_margin - k_button_size.height,

@@ -85,7 +85,8 @@ void TScrollBar::Paint(TCanvas& canvas)
         int cx = box.x + box.width / 2, cy = box.y + box.height / 2;
         for (int i = 0; i < 4; ++i) {
             int offset = back ? i - 2 : 1 - i;
-            Rect line = horizontal ? Rect { cx + offset, cy - i, 1, 2 * i + 1 } : Rect { cx - i, cy + offset, 2 * i + 1, 1 };
+            Rect line = horizontal ? Rect { cx + offset, cy - i, 1, 2 * i + 1 }
+                                   : Rect { cx - i, cy + offset, 2 * i + 1, 1 };
             canvas.FillRect(line, clBtnText);
         }
     };

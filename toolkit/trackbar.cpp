@@ -207,8 +207,8 @@ void TTrackBar::Paint(TCanvas& canvas)
         TColor face = ThumbHeld() ? TColor(0xF7E4CC) : TColor(0xE5E5E5);
         TColor outline = TColor(0x595959);
         if (horizontal && m_tick_marks == tmBottomRight) {
-            TCanvas::Vertex points[]
-                = { { x, y }, { x + w, y }, { x + w, y + h - w / 2 }, { x + w / 2, y + h }, { x, y + h - w / 2 } };
+            TCanvas::Vertex points[] = { { x, y }, { x + w, y }, { x + w, y + h - w / 2 },
+                { x + w / 2, y + h }, { x, y + h - w / 2 } };
             canvas.Polygon(points, face, outline);
         } else {
             TCanvas::Vertex points[] = { { x, y }, { x + w, y }, { x + w, y + h }, { x, y + h } };

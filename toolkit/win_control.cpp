@@ -1,7 +1,7 @@
 #include "toolkit/win_control.h"
 
-#include "toolkit/form.h"
 #include "toolkit/description/property_value.h"
+#include "toolkit/form.h"
 
 #include <algorithm>
 

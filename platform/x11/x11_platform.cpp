@@ -24,8 +24,8 @@ namespace {
         char text[256] {};
         XGetErrorText(connection, error->error_code, text, sizeof text);
         char line[512];
-        std::snprintf(line, sizeof line, "X error: %s (request %d.%d, resource 0x%lx)", text, error->request_code,
-            error->minor_code, error->resourceid);
+        std::snprintf(line, sizeof line, "X error: %s (request %d.%d, resource 0x%lx)", text,
+            error->request_code, error->minor_code, error->resourceid);
         ReportFault(line);
         return 0;
     }
@@ -70,7 +70,8 @@ OpenedDisplay OpenX11Display(const ProgramIdentity& program)
     if (!SuitsBackBuffer(connection)) {
         XCloseDisplay(connection);
         return { nullptr,
-            "the X server's default visual is not 24- or 32-bit true colour (0xRRGGBB pixels); cannot draw on it" };
+            "the X server's default visual is not 24- or 32-bit true colour (0xRRGGBB pixels); cannot draw "
+            "on it" };
     }
     g_report_fault = program.report_fault;
     XSetErrorHandler(ReportProtocolError);

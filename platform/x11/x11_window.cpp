@@ -62,8 +62,8 @@ X11Window::X11Window(X11Display& display, const WindowOptions& options)
         constexpr long k_move = 1L << 2, k_close = 1L << 5;
         constexpr long k_border = 1L << 1, k_title = 1L << 3, k_menu = 1L << 4;
         long motif[5] = { k_functions | k_decorations, k_move | k_close, k_border | k_title | k_menu, 0, 0 };
-        XChangeProperty(m_connection, m_handle, atoms.motif_wm_hints, atoms.motif_wm_hints, 32, PropModeReplace,
-            reinterpret_cast<unsigned char*>(motif), 5);
+        XChangeProperty(m_connection, m_handle, atoms.motif_wm_hints, atoms.motif_wm_hints, 32,
+            PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
     }
     XChangeProperty(m_connection, m_handle, atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
         reinterpret_cast<unsigned char*>(&type), 1);

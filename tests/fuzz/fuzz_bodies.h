@@ -19,7 +19,7 @@ namespace fuzz {
 inline void ReadAsDescription(TApplication& application, std::span<const uint8_t> input)
 {
     test_support::TStandInForm form(&application);
-    ReadForm(form, "FUZZ", input);
+    toolkit::ReadForm(form, "FUZZ", input);
 }
 
 /// The stored picture block: class name, length, data.

@@ -7,8 +7,8 @@
 #include "platform/headless/headless_display.h"
 #include "platform/keys.h"
 #include "toolkit/application.h"
-#include "toolkit/message_box.h"
 #include "toolkit/description/resources.h"
+#include "toolkit/message_box.h"
 #include "ui/Unit1.h"
 
 #include <cstdio>

@@ -688,14 +688,16 @@ TEST_F(X11WithoutManager, TheKeypadNavigatesLikeTheMainBlock)
     RunCommand("xdotool key KP_Left KP_Right KP_Up KP_Down KP_Prior KP_Next KP_Home KP_End");
     std::vector<Event> seen;
     ASSERT_TRUE(PumpUntil(
-        display(), [](const Event& e) { return e.kind == EventKind::KeyUp && e.key == platform::Key::End; }, &seen));
+        display(), [](const Event& e) { return e.kind == EventKind::KeyUp && e.key == platform::Key::End; },
+        &seen));
     std::vector<uint32_t> pressed;
     for (const Event& e : seen)
         if (e.kind == EventKind::KeyDown)
             pressed.push_back(e.key);
     namespace Key = platform::Key;
-    EXPECT_EQ(pressed, (std::vector<uint32_t> { Key::Left, Key::Right, Key::Up, Key::Down, Key::PageUp,
-                           Key::PageDown, Key::Home, Key::End }));
+    EXPECT_EQ(pressed,
+        (std::vector<uint32_t> {
+            Key::Left, Key::Right, Key::Up, Key::Down, Key::PageUp, Key::PageDown, Key::Home, Key::End }));
 }
 
 TEST_F(X11WithoutManager, HeldKeyRepeatsPressesWithoutReleases)

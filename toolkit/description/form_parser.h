@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace toolkit {
+
 /// A word of a description and the line it stands on.
 struct DescriptionWord {
     std::string text;
@@ -26,3 +28,5 @@ public:
 /// Reads a form's text description into the handler. Throws Exception naming
 /// the line and the offending word on any fault of the text.
 void ParseFormDescription(std::string_view source_name, std::string_view text, DescriptionHandler& handler);
+
+}

@@ -34,7 +34,7 @@ PropertyValue::PropertyValue(int line, std::vector<uint8_t> binary)
 
 void PropertyValue::Fail(const std::string& what) const
 {
-    throw DescriptionError(m_source, m_line, what);
+    throw toolkit::DescriptionError(m_source, m_line, what);
 }
 
 void PropertyValue::Expect(Kind kind, const char* expected) const

@@ -8,8 +8,8 @@ TBitmap::TBitmap(int width, int height)
     : m_width(width)
     , m_height(height)
     // One byte more: the copy reads every pixel as four bytes. The decode writes it all over.
-    , m_bytes(LargeBufferSize(size_t(width) * size_t(height) * k_bytes_per_pixel + 1))
-    , m_pixels(static_cast<uint8_t*>(AllocateLarge(m_bytes)))
+    , m_bytes(toolkit::LargeBufferSize(size_t(width) * size_t(height) * k_bytes_per_pixel + 1))
+    , m_pixels(static_cast<uint8_t*>(toolkit::AllocateLarge(m_bytes)))
 {
     if (!m_pixels)
         throw std::bad_alloc();
@@ -17,5 +17,5 @@ TBitmap::TBitmap(int width, int height)
 
 TBitmap::~TBitmap()
 {
-    FreeLarge(m_pixels, m_bytes);
+    toolkit::FreeLarge(m_pixels, m_bytes);
 }

@@ -57,8 +57,9 @@ void TCanvas::ClipTo(platform::Rect area)
 
 void TCanvas::SetSource(TColor color)
 {
-    uint32_t rgb = ColorToRGB(color);
-    cairo_set_source_rgb(m_cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+    uint32_t rgb = toolkit::ColorToRGB(color);
+    cairo_set_source_rgb(
+        m_cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
 }
 
 void TCanvas::FillRect(const platform::Rect& rect, TColor color)

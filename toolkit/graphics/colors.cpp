@@ -2,28 +2,30 @@
 
 #include <array>
 
+namespace toolkit {
+
 namespace {
 
-struct NamedColor {
-    std::string_view name;
-    TColor color;
-    uint32_t rgb;
-};
+    struct NamedColor {
+        std::string_view name;
+        TColor color;
+        uint32_t rgb;
+    };
 
-// The system colours are those of a plain light desktop theme.
-constexpr std::array k_colors {
-    NamedColor { "clBlack", clBlack, 0x000000 },
-    NamedColor { "clWhite", clWhite, 0xFFFFFF },
-    NamedColor { "clScrollBar", clScrollBar, 0xE8E8E8 },
-    NamedColor { "clHighlight", clHighlight, 0x0078D7 },
-    NamedColor { "clBtnFace", clBtnFace, 0xF0F0F0 },
-    NamedColor { "clBtnShadow", clBtnShadow, 0xA0A0A0 },
-    NamedColor { "clWindowText", clWindowText, 0x000000 },
-    NamedColor { "clWindow", clWindow, 0xFFFFFF },
-    NamedColor { "clBtnText", clBtnText, 0x000000 },
-    NamedColor { "clBtnHighlight", clBtnHighlight, 0xFFFFFF },
-    NamedColor { "cl3DDkShadow", cl3DDkShadow, 0x696969 },
-};
+    // The system colours are those of a plain light desktop theme.
+    constexpr std::array k_colors {
+        NamedColor { "clBlack", clBlack, 0x000000 },
+        NamedColor { "clWhite", clWhite, 0xFFFFFF },
+        NamedColor { "clScrollBar", clScrollBar, 0xE8E8E8 },
+        NamedColor { "clHighlight", clHighlight, 0x0078D7 },
+        NamedColor { "clBtnFace", clBtnFace, 0xF0F0F0 },
+        NamedColor { "clBtnShadow", clBtnShadow, 0xA0A0A0 },
+        NamedColor { "clWindowText", clWindowText, 0x000000 },
+        NamedColor { "clWindow", clWindow, 0xFFFFFF },
+        NamedColor { "clBtnText", clBtnText, 0x000000 },
+        NamedColor { "clBtnHighlight", clBtnHighlight, 0xFFFFFF },
+        NamedColor { "cl3DDkShadow", cl3DDkShadow, 0x696969 },
+    };
 
 }
 
@@ -47,4 +49,6 @@ std::optional<TColor> ColorFromName(std::string_view name)
             return entry.color;
     }
     return std::nullopt;
+}
+
 }

@@ -20,7 +20,11 @@ inline constexpr TColor clBtnText = TColor(0xFF000012);
 inline constexpr TColor clBtnHighlight = TColor(0xFF000014);
 inline constexpr TColor cl3DDkShadow = TColor(0xFF000015);
 
+namespace toolkit {
+
 /// 0xRRGGBB, the pixel layout of our surfaces.
 uint32_t ColorToRGB(TColor color);
 /// The colour a description names, by its identifier ("clBtnFace", "clBlack", ...).
 std::optional<TColor> ColorFromName(std::string_view name);
+
+}

@@ -9,75 +9,77 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace toolkit {
+
 namespace {
 
-// FreeType reads many fields two or four bytes at a time; one cached block
-// turns those into a few reads of the file instead of hundreds.
-struct FontStream {
-    static constexpr unsigned long k_block = 16384;
+    // FreeType reads many fields two or four bytes at a time; one cached block
+    // turns those into a few reads of the file instead of hundreds.
+    struct FontStream {
+        static constexpr unsigned long k_block = 16384;
 
-    FT_StreamRec stream {};
-    int file;
-    unsigned long block_start { 0 };
-    unsigned long block_size { 0 };
-    unsigned char block[k_block];
-};
+        FT_StreamRec stream {};
+        int file;
+        unsigned long block_start { 0 };
+        unsigned long block_size { 0 };
+        unsigned char block[k_block];
+    };
 
-FontStream& StreamOf(FT_Stream stream)
-{
-    return *static_cast<FontStream*>(stream->descriptor.pointer);
-}
-
-// As many bytes as there are, up to `count`: 0 only at the end of the file or on an error.
-unsigned long Read(int file, unsigned long offset, unsigned char* buffer, unsigned long count)
-{
-    unsigned long done = 0;
-    while (done < count) {
-        ssize_t read = pread(file, buffer + done, count - done, off_t(offset + done));
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0)
-            break;
-        done += static_cast<unsigned long>(read);
+    FontStream& StreamOf(FT_Stream stream)
+    {
+        return *static_cast<FontStream*>(stream->descriptor.pointer);
     }
-    return done;
-}
 
-// A count of 0 only asks whether the offset can be reached: 0 means it can.
-unsigned long ReadAt(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count)
-{
-    if (count == 0)
-        return offset <= stream->size ? 0 : 1;
-    FontStream& font = StreamOf(stream);
-    if (count > FontStream::k_block / 2)
-        return Read(font.file, offset, buffer, count);
-    if (offset < font.block_start || offset + count > font.block_start + font.block_size) {
-        font.block_start = offset & ~4095ul;
-        font.block_size = Read(font.file, font.block_start, font.block, FontStream::k_block);
+    // As many bytes as there are, up to `count`: 0 only at the end of the file or on an error.
+    unsigned long Read(int file, unsigned long offset, unsigned char* buffer, unsigned long count)
+    {
+        unsigned long done = 0;
+        while (done < count) {
+            ssize_t read = pread(file, buffer + done, count - done, off_t(offset + done));
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read <= 0)
+                break;
+            done += static_cast<unsigned long>(read);
+        }
+        return done;
     }
-    if (offset < font.block_start || offset >= font.block_start + font.block_size)
-        return 0;
-    unsigned long available = std::min(count, font.block_start + font.block_size - offset);
-    std::memcpy(buffer, font.block + (offset - font.block_start), available);
-    return available;
-}
 
-// FreeType closes a stream it did not allocate and then never touches it again.
-void Close(FT_Stream stream)
-{
-    FontStream* font = &StreamOf(stream);
-    close(font->file);
-    delete font;
-}
+    // A count of 0 only asks whether the offset can be reached: 0 means it can.
+    unsigned long ReadAt(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count)
+    {
+        if (count == 0)
+            return offset <= stream->size ? 0 : 1;
+        FontStream& font = StreamOf(stream);
+        if (count > FontStream::k_block / 2)
+            return Read(font.file, offset, buffer, count);
+        if (offset < font.block_start || offset + count > font.block_start + font.block_size) {
+            font.block_start = offset & ~4095ul;
+            font.block_size = Read(font.file, font.block_start, font.block, FontStream::k_block);
+        }
+        if (offset < font.block_start || offset >= font.block_start + font.block_size)
+            return 0;
+        unsigned long available = std::min(count, font.block_start + font.block_size - offset);
+        std::memcpy(buffer, font.block + (offset - font.block_start), available);
+        return available;
+    }
 
-FT_Library Library()
-{
-    static FT_Library library = [] {
-        FT_Library l = nullptr;
-        return FT_Init_FreeType(&l) == 0 ? l : nullptr;
-    }();
-    return library;
-}
+    // FreeType closes a stream it did not allocate and then never touches it again.
+    void Close(FT_Stream stream)
+    {
+        FontStream* font = &StreamOf(stream);
+        close(font->file);
+        delete font;
+    }
+
+    FT_Library Library()
+    {
+        static FT_Library library = [] {
+            FT_Library l = nullptr;
+            return FT_Init_FreeType(&l) == 0 ? l : nullptr;
+        }();
+        return library;
+    }
 
 }
 
@@ -110,4 +112,6 @@ FT_Face OpenFontFile(const char* path, int index)
         return nullptr; // the stream is closed by now
     (*faces)[key] = face;
     return face;
+}
+
 }

@@ -8,7 +8,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+namespace toolkit {
+
 /// The face at `index` in the file, open for the life of the process; null when it cannot be opened.
 /// The text code hands the face to cairo, which sets its size for every use: touch it only
 /// between cairo_ft_scaled_font_lock_face and unlock.
 FT_Face OpenFontFile(const char* path, int index);
+
+}

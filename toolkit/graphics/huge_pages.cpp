@@ -4,17 +4,19 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+namespace toolkit {
+
 namespace {
 
-// The huge page of x86-64, and of arm64 with 4 KiB base pages; on a kernel with
-// other pages the advice is only ignored.
-constexpr uintptr_t k_huge_page = uintptr_t(2) << 20;
+    // The huge page of x86-64, and of arm64 with 4 KiB base pages; on a kernel with
+    // other pages the advice is only ignored.
+    constexpr uintptr_t k_huge_page = uintptr_t(2) << 20;
 
-size_t PageSize() noexcept
-{
-    static const size_t size = size_t(sysconf(_SC_PAGESIZE));
-    return size;
-}
+    size_t PageSize() noexcept
+    {
+        static const size_t size = size_t(sysconf(_SC_PAGESIZE));
+        return size;
+    }
 
 }
 
@@ -63,4 +65,6 @@ size_t LargeBufferSize(size_t bytes) noexcept
         return bytes;
     size_t whole = (bytes + k_huge_page - 1) & ~size_t(k_huge_page - 1);
     return whole - bytes <= bytes / 8 ? whole : bytes;
+}
+
 }

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace toolkit {
+
 // Large, short-lived buffers (decoded pictures, the decoder's work arrays) are
 // mapped with transparent huge pages asked for before first touch: that makes
 // their page faults about fifty times cheaper than with ordinary pages.
@@ -18,3 +20,5 @@ char* AlignDownToHugePage(char* address) noexcept;
 /// huge pages when they add at most an eighth, so that its last part faults in
 /// one piece too instead of page by page.
 size_t LargeBufferSize(size_t bytes) noexcept;
+
+}

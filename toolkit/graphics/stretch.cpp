@@ -14,33 +14,33 @@ namespace toolkit {
 
 namespace {
 
-// floor((2d + 1) * source / (2 * dest)) for d = first, first + 1, ...: the
-// source index under the centre of each target index, stepped without division.
-class NearestSteps {
-public:
-    NearestSteps(int64_t source, int64_t dest, int64_t first)
-        : m_divisor(2 * dest)
-        , m_whole(2 * source / m_divisor)
-        , m_part(2 * source % m_divisor)
-        , m_index((2 * first + 1) * source / m_divisor)
-        , m_remainder((2 * first + 1) * source % m_divisor)
-    {
-    }
-
-    int64_t Index() const { return m_index; }
-    void Next()
-    {
-        m_index += m_whole;
-        m_remainder += m_part;
-        if (m_remainder >= m_divisor) {
-            ++m_index;
-            m_remainder -= m_divisor;
+    // floor((2d + 1) * source / (2 * dest)) for d = first, first + 1, ...: the
+    // source index under the centre of each target index, stepped without division.
+    class NearestSteps {
+    public:
+        NearestSteps(int64_t source, int64_t dest, int64_t first)
+            : m_divisor(2 * dest)
+            , m_whole(2 * source / m_divisor)
+            , m_part(2 * source % m_divisor)
+            , m_index((2 * first + 1) * source / m_divisor)
+            , m_remainder((2 * first + 1) * source % m_divisor)
+        {
         }
-    }
 
-private:
-    int64_t m_divisor, m_whole, m_part, m_index, m_remainder;
-};
+        int64_t Index() const { return m_index; }
+        void Next()
+        {
+            m_index += m_whole;
+            m_remainder += m_part;
+            if (m_remainder >= m_divisor) {
+                ++m_index;
+                m_remainder -= m_divisor;
+            }
+        }
+
+    private:
+        int64_t m_divisor, m_whole, m_part, m_index, m_remainder;
+    };
 
 }
 
@@ -89,8 +89,8 @@ void StretchAveraging(const TBitmap& source, const platform::PixelBuffer& target
         return;
     // cairo filters 32-bit surfaces only: a copy of the picture is made for the occasion.
     using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
-    Surface picture(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, source.Width(), source.Height()), cairo_surface_destroy);
+    Surface picture(cairo_image_surface_create(CAIRO_FORMAT_RGB24, source.Width(), source.Height()),
+        cairo_surface_destroy);
     if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS)
         throw std::bad_alloc();
     uint8_t* data = cairo_image_surface_get_data(picture.get());

@@ -117,7 +117,7 @@ cairo_scaled_font_t* ScaledFont(const FallbackList& list, Face& face)
     int index = 0;
     FcPatternGetInteger(prepared, FC_INDEX, 0, &index);
     if (FcPatternGetString(prepared, FC_FILE, 0, &file) == FcResultMatch) {
-        if (FT_Face opened = OpenFontFile(reinterpret_cast<const char*>(file), index)) {
+        if (FT_Face opened = toolkit::OpenFontFile(reinterpret_cast<const char*>(file), index)) {
             FcPatternDel(prepared, FC_FT_FACE);
             FcPatternAddFTFace(prepared, FC_FT_FACE, opened);
         }
@@ -338,7 +338,8 @@ void DrawTextLine(cairo_t* cr, const TextLine& text, platform::Point at)
     }
     for (size_t i = 0; line.strokes && i < line.runs.size(); ++i) {
         double left = at.x + line.runs[i].glyphs.front().x;
-        double right = i + 1 < line.runs.size() ? at.x + line.runs[i + 1].glyphs.front().x : at.x + line.width;
+        double right
+            = i + 1 < line.runs.size() ? at.x + line.runs[i + 1].glyphs.front().x : at.x + line.width;
         double baseline = at.y + line.ascent;
         if (line.strokes & fsUnderline)
             DrawStroke(cr, *line.list, line.runs[i], left, right, baseline, false);

@@ -11,6 +11,8 @@
 
 #include <jpeglib.h>
 
+namespace toolkit {
+
 struct JpegCoefficientArray;
 struct JpegCoefficientRow;
 
@@ -35,3 +37,5 @@ struct JpegCoefficientArrays {
 /// Takes over the decompressor's block arrays, and its client_data to find
 /// `arrays` again; call right after jpeg_create_decompress.
 void KeepCoefficientsInHugePages(jpeg_decompress_struct& info, JpegCoefficientArrays& arrays);
+
+}

@@ -8,46 +8,48 @@
 
 #include <jpeglib.h>
 
+namespace toolkit {
+
 // Nothing in this file may have a destructor between a setjmp and its longjmp.
 
 namespace {
 
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
+    struct ErrorManager {
+        jpeg_error_mgr base;
+        std::jmp_buf jump;
+    };
 
-[[noreturn]] void JumpOnError(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
+    [[noreturn]] void JumpOnError(j_common_ptr info)
+    {
+        std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+    }
 
-// Level -1 is a warning, which libjpeg raises for corrupt or truncated data;
-// a picture with holes in it is an error to us. Trace messages are dropped.
-void JumpOnWarning(j_common_ptr info, int level)
-{
-    if (level < 0)
-        JumpOnError(info);
-}
+    // Level -1 is a warning, which libjpeg raises for corrupt or truncated data;
+    // a picture with holes in it is an error to us. Trace messages are dropped.
+    void JumpOnWarning(j_common_ptr info, int level)
+    {
+        if (level < 0)
+            JumpOnError(info);
+    }
 
-void Silent(j_common_ptr)
-{
-}
+    void Silent(j_common_ptr)
+    {
+    }
 
-void Prepare(jpeg_decompress_struct& info, ErrorManager& errors)
-{
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = JumpOnError;
-    errors.base.emit_message = JumpOnWarning;
-    errors.base.output_message = Silent;
-}
+    void Prepare(jpeg_decompress_struct& info, ErrorManager& errors)
+    {
+        info.err = jpeg_std_error(&errors.base);
+        errors.base.error_exit = JumpOnError;
+        errors.base.emit_message = JumpOnWarning;
+        errors.base.output_message = Silent;
+    }
 
-int Failure(jpeg_decompress_struct& info, const ErrorManager& errors)
-{
-    int code = errors.base.msg_code;
-    jpeg_destroy_decompress(&info);
-    return code ? code : -1;
-}
+    int Failure(jpeg_decompress_struct& info, const ErrorManager& errors)
+    {
+        int code = errors.base.msg_code;
+        jpeg_destroy_decompress(&info);
+        return code ? code : -1;
+    }
 
 }
 
@@ -111,4 +113,6 @@ int DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap, CoefficientMem
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return 0;
+}
+
 }

@@ -8,6 +8,8 @@
 
 class TBitmap;
 
+namespace toolkit {
+
 struct JpegHeader {
     int width { 0 };
     int height { 0 };
@@ -28,5 +30,7 @@ CoefficientMemory DefaultCoefficientMemory();
 
 /// Decodes the whole picture into a bitmap of the header's size. 0 on success,
 /// else the decoder's message number; warnings about corrupt data count as errors.
-int DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap,
-    CoefficientMemory memory = DefaultCoefficientMemory());
+int DecodeJpeg(
+    const uint8_t* data, size_t size, TBitmap& bitmap, CoefficientMemory memory = DefaultCoefficientMemory());
+
+}

@@ -1,9 +1,9 @@
 #include "toolkit/pictures/jpeg_image.h"
 
-#include "toolkit/graphics/bitmap.h"
-#include "toolkit/graphics/canvas.h"
 #include "toolkit/core/exception.h"
 #include "toolkit/core/little_endian.h"
+#include "toolkit/graphics/bitmap.h"
+#include "toolkit/graphics/canvas.h"
 #include "toolkit/pictures/jpeg_decoder.h"
 
 #include <memory>
@@ -39,8 +39,8 @@ void TJPEGImage::ReadData(std::span<const uint8_t> data)
     m_decode_failed = false;
     if (m_data.empty())
         return;
-    JpegHeader header;
-    if (int code = ReadJpegHeader(m_data.data(), m_data.size(), header))
+    toolkit::JpegHeader header;
+    if (int code = toolkit::ReadJpegHeader(m_data.data(), m_data.size(), header))
         ThrowJpegError(code);
     if (int64_t(header.width) * header.height > k_max_pixels)
         throw Exception("The picture is too large to show (" + std::to_string(header.width) + " x "
@@ -56,7 +56,7 @@ void TJPEGImage::Decode()
     // Counted as failed until it succeeds, however it fails: a picture is reported once.
     m_decode_failed = true;
     auto bitmap = std::make_unique<TBitmap>(m_width, m_height);
-    if (int code = DecodeJpeg(m_data.data(), m_data.size(), *bitmap))
+    if (int code = toolkit::DecodeJpeg(m_data.data(), m_data.size(), *bitmap))
         ThrowJpegError(code);
     m_bitmap = std::move(bitmap);
     m_decode_failed = false;
