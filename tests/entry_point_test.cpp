@@ -1,7 +1,7 @@
 #include "app/program.h"
 #include "tests/support/headless_app.h"
 #include "toolkit/core/exception.h"
-#include "toolkit/message_box.h"
+#include "toolkit/message_form.h"
 #include "ui/Unit1.h"
 
 #include <gtest/gtest.h>
@@ -37,11 +37,7 @@ public:
     void AnswerBox()
     {
         steps.push_back([this] {
-            TMessageForm* box = nullptr;
-            for (TForm* form : app.Application().Forms()) {
-                if (auto* candidate = dynamic_cast<TMessageForm*>(form))
-                    box = candidate;
-            }
+            TMessageForm* box = test_support::OpenErrorBox(app.Application());
             ASSERT_NE(box, nullptr) << "no error box is open";
             TForm* main = app.Application().MainForm();
             boxes.push_back({ box->Caption(), box->Text(), main && main->Enabled() });
@@ -193,17 +189,13 @@ TEST(ErrorBox, SpaceAnswersWhenItIsLetGo)
     Session session;
     TMessageForm* open_box = nullptr;
     session.Then([&] {
-        for (TForm* form : session.app.Application().Forms())
-            open_box = dynamic_cast<TMessageForm*>(form) ? static_cast<TMessageForm*>(form) : open_box;
+        open_box = test_support::OpenErrorBox(session.app.Application());
         ASSERT_NE(open_box, nullptr);
         session.app.KeyDown(*open_box, platform::Key::Space);
     });
     session.Then([&] {
         // Held down, the key has not answered yet: the box is still there.
-        bool still_open = false;
-        for (TForm* form : session.app.Application().Forms())
-            still_open |= form == open_box;
-        EXPECT_TRUE(still_open);
+        EXPECT_EQ(test_support::OpenErrorBox(session.app.Application()), open_box);
         session.app.KeyUp(*open_box, platform::Key::Space);
     });
     OddlyFailingForm* form = nullptr;

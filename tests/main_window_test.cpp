@@ -294,31 +294,59 @@ TEST_F(MainWindow, ClickingThePictureChangesNothing)
     EXPECT_EQ(Form1->TrackBar1->Position(), 169);
 }
 
-class MainWindowAt120Dpi : public MainWindow {
-protected:
-    MainWindowAt120Dpi()
-        : MainWindow({ .dpi = 120 })
-    {
-    }
-};
-
-TEST_F(MainWindowAt120Dpi, ScalesTheChildrenByTheMeasuredTextHeight)
+TEST(MainWindowScaling, PlacesTheChildrenByTheMeasuredTextHeight)
 {
-    EXPECT_EQ(Form1->TextHeight(), 16);
-    EXPECT_EQ(Form1->Image1->BoundsRect(), (Rect { 118, 197, 208, 188 }));
-    EXPECT_EQ(Form1->BoundsRect(), (Rect { 547, 132, 496, 486 }));
-    EXPECT_EQ(Form1->TrackBar1->Max(), 1000);
-    Show();
-    EXPECT_EQ(Side(), 208);
-    EXPECT_EQ(Form1->TrackBar1->Position(), 208);
+    struct Case {
+        int dpi;
+        int text_height;
+        Rect image, slider;
+        int side;
+    };
+    for (const Case& c : { Case { 96, 13, { 96, 160, 169, 153 }, { 88, 112, 177, 45 }, 169 },
+             Case { 120, 16, { 118, 197, 208, 188 }, { 108, 138, 218, 55 }, 208 } }) {
+        SCOPED_TRACE(testing::Message() << c.dpi << " dpi");
+        HeadlessApp app({ .dpi = c.dpi });
+        app.Application().CreateForm(Form1);
+        EXPECT_EQ(Form1->TextHeight(), c.text_height);
+        EXPECT_EQ(Form1->Image1->BoundsRect(), c.image);
+        EXPECT_EQ(Form1->TrackBar1->BoundsRect(), c.slider);
+        // Neither the window's own frame nor the slider's range scales.
+        EXPECT_EQ(Form1->BoundsRect(), (Rect { 547, 132, 496, 486 }));
+        EXPECT_EQ(Form1->TrackBar1->Max(), 1000);
+        Form1->Show();
+        app.Process();
+        EXPECT_EQ(Form1->Image1->BoundsRect(), (Rect { c.image.x, c.image.y, c.side, c.side }));
+        EXPECT_EQ(Form1->TrackBar1->Position(), c.side);
+    }
 }
 
-TEST(MainWindowAt96Dpi, MeasuresTheDesignedTextHeight)
+// An uncovered window that did not change is put back on screen from the back
+// buffer, not painted again; a painted frame goes out in one present.
+TEST(MainWindowPainting, ExposureIsAnsweredFromTheBackBuffer)
 {
     HeadlessApp app;
     app.Application().CreateForm(Form1);
-    EXPECT_EQ(Form1->TextHeight(), 13);
-    EXPECT_EQ(Form1->TrackBar1->BoundsRect(), (Rect { 88, 112, 177, 45 }));
+    Form1->Show();
+    app.Process();
+    platform::HeadlessWindow& window = HeadlessApp::WindowOf(*Form1);
+    int presents = window.Presents();
+    Form1->TrackBar1->SetPosition(300);
+    app.Process();
+    EXPECT_EQ(window.Presents(), presents + 1);
+
+    // A mark only the back buffer holds: a repaint would cover it, a re-present shows it.
+    platform::PixelBuffer buffer = window.BackBuffer();
+    reinterpret_cast<uint32_t*>(buffer.data)[0] = 0x123456;
+    app.Post(*Form1, { .kind = platform::EventKind::Expose, .area = { 0, 0, 10, 10 } });
+    app.Process();
+    EXPECT_EQ(window.PresentedPixel(0, 0), 0x123456u);
+
+    // After a resize the buffer is painted anew before it is shown again.
+    window.ResizeClient({ 700, 600 });
+    app.Process();
+    app.Post(*Form1, { .kind = platform::EventKind::Expose, .area = { 0, 0, 10, 10 } });
+    app.Process();
+    EXPECT_EQ(window.PresentedPixel(0, 0), toolkit::ColorToRGB(clBtnFace));
 }
 
 }

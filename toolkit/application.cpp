@@ -4,7 +4,7 @@
 #include "toolkit/core/little_endian.h"
 #include "toolkit/description/resources.h"
 #include "toolkit/form.h"
-#include "toolkit/message_box.h"
+#include "toolkit/message_form.h"
 
 #include <algorithm>
 #include <cctype>

@@ -78,20 +78,21 @@ void TScrollBar::Paint(TCanvas& canvas)
     };
     canvas.FillRect({ 0, 0, Width(), Height() }, clScrollBar);
 
-    auto draw_arrow = [&](Rect box, bool back) {
+    enum class Points { Back, Forward };
+    auto draw_arrow = [&](Rect box, Points points) {
         canvas.FillRect(box, clBtnFace);
         canvas.FrameRect(box, clBtnShadow);
         // A small solid triangle, pointing away from the track.
         int cx = box.x + box.width / 2, cy = box.y + box.height / 2;
         for (int i = 0; i < 4; ++i) {
-            int offset = back ? i - 2 : 1 - i;
+            int offset = points == Points::Back ? i - 2 : 1 - i;
             Rect line = horizontal ? Rect { cx + offset, cy - i, 1, 2 * i + 1 }
                                    : Rect { cx - i, cy + offset, 2 * i + 1, 1 };
             canvas.FillRect(line, clBtnText);
         }
     };
-    draw_arrow(along_rect(0, arrow), true);
-    draw_arrow(along_rect(Length() - arrow, arrow), false);
+    draw_arrow(along_rect(0, arrow), Points::Back);
+    draw_arrow(along_rect(Length() - arrow, arrow), Points::Forward);
 
     if (int thumb_length = ThumbLengthAlong(); thumb_length > 0) {
         Rect thumb = along_rect(ThumbStart(), thumb_length);

@@ -6,9 +6,10 @@
 #include "app/program.h"
 #include "platform/headless/headless_display.h"
 #include "platform/keys.h"
+#include "tests/support/headless_app.h"
 #include "toolkit/application.h"
 #include "toolkit/description/resources.h"
-#include "toolkit/message_box.h"
+#include "toolkit/message_form.h"
 #include "ui/Unit1.h"
 
 #include <cstdio>
@@ -54,12 +55,9 @@ int main()
     };
     std::deque<std::function<void()>> steps {
         [&] {
-            for (TForm* form : application.Forms()) {
-                if (auto* box = dynamic_cast<TMessageForm*>(form))
-                    display.Post({ .kind = platform::EventKind::KeyDown,
-                        .window = box->Handle(),
-                        .key = platform::Key::Return });
-            }
+            if (TMessageForm* box = test_support::OpenErrorBox(application))
+                display.Post(
+                    { .kind = platform::EventKind::KeyDown, .window = box->Handle(), .key = platform::Key::Return });
         },
         [&] {
             post(platform::EventKind::KeyDown, platform::Key::End),

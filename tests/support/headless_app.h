@@ -6,13 +6,24 @@
 #include "platform/keys.h"
 #include "toolkit/application.h"
 #include "toolkit/form.h"
-#include "toolkit/message_box.h"
+#include "toolkit/message_form.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace test_support {
+
+/// The error box open last, or null when none is.
+inline TMessageForm* OpenErrorBox(const TApplication& application)
+{
+    TMessageForm* box = nullptr;
+    for (TForm* form : application.Forms()) {
+        if (auto* candidate = dynamic_cast<TMessageForm*>(form))
+            box = candidate;
+    }
+    return box;
+}
 
 class HeadlessApp {
 public:
@@ -68,11 +79,9 @@ public:
     void AnswerErrorBoxes(std::vector<std::string>& texts)
     {
         m_display->SetIdleHandler([this, &texts] {
-            for (TForm* form : m_application->Forms()) {
-                if (auto* box = dynamic_cast<TMessageForm*>(form)) {
-                    texts.push_back(box->Text());
-                    KeyDown(*box, platform::Key::Return);
-                }
+            if (TMessageForm* box = OpenErrorBox(*m_application)) {
+                texts.push_back(box->Text());
+                KeyDown(*box, platform::Key::Return);
             }
         });
     }

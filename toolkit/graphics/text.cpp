@@ -252,8 +252,10 @@ Line SetLine(FallbackList& list, std::string_view utf8)
 
 // Underline or strike-out under one run, placed and sized by its face's own
 // metrics and snapped to whole pixels, so the stroke is crisp.
+enum class Stroke { Underline, StrikeOut };
+
 void DrawStroke(cairo_t* cr, const FallbackList& list, const GlyphRun& run, double left, double right,
-    double baseline, bool strike_out)
+        double baseline, Stroke stroke)
 {
     FT_Face face = cairo_ft_scaled_font_lock_face(run.font);
     if (!face)
@@ -263,7 +265,7 @@ void DrawStroke(cairo_t* cr, const FallbackList& list, const GlyphRun& run, doub
     // above.
     double thickness = face->underline_thickness * scale;
     double top = baseline - face->underline_position * scale - thickness / 2;
-    if (strike_out) {
+    if (stroke == Stroke::StrikeOut) {
         auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
         bool known = os2 && os2->yStrikeoutSize > 0;
         thickness = known ? os2->yStrikeoutSize * scale : thickness;
@@ -342,9 +344,9 @@ void DrawTextLine(cairo_t* cr, const TextLine& text, platform::Point at)
             = i + 1 < line.runs.size() ? at.x + line.runs[i + 1].glyphs.front().x : at.x + line.width;
         double baseline = at.y + line.ascent;
         if (line.strokes & fsUnderline)
-            DrawStroke(cr, *line.list, line.runs[i], left, right, baseline, false);
+            DrawStroke(cr, *line.list, line.runs[i], left, right, baseline, Stroke::Underline);
         if (line.strokes & fsStrikeOut)
-            DrawStroke(cr, *line.list, line.runs[i], left, right, baseline, true);
+            DrawStroke(cr, *line.list, line.runs[i], left, right, baseline, Stroke::StrikeOut);
     }
 }
 

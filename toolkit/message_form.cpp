@@ -1,4 +1,4 @@
-#include "toolkit/message_box.h"
+#include "toolkit/message_form.h"
 
 #include "platform/keys.h"
 #include "toolkit/event_loop.h"

@@ -1,0 +1,67 @@
+// The slider drawn on the headless backend in every orientation, tick placement and selection.
+
+#include "tests/support/headless_app.h"
+#include "toolkit/trackbar.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using test_support::HeadlessApp;
+
+TEST(TrackBarDrawing, TicksSideAndSelectionFollowTheSettings)
+{
+    struct Band {
+        int from, to; // across the slider, in pixels from its top or left
+    };
+    constexpr Band k_before { 1, 6 }; // between the edge and the channel
+    constexpr Band k_after { 29, 35 }; // between the thumb's tip and the edge
+    for (TTrackBarOrientation orientation : { trHorizontal, trVertical }) {
+        for (TTickMark marks : { tmBottomRight, tmTopLeft, tmBoth }) {
+            for (bool selection : { false, true }) {
+                SCOPED_TRACE(testing::Message() << (orientation == trHorizontal ? "horizontal" : "vertical")
+                                                << ", tick marks " << marks << (selection ? ", selection" : ""));
+                HeadlessApp app;
+                TForm form(&app.Application());
+                form.SetBounds(0, 0, 300, 300);
+                auto* slider = TComponent::Create<TTrackBar>(&form);
+                slider->SetParent(&form);
+                bool horizontal = orientation == trHorizontal;
+                slider->SetBounds(10, 10, horizontal ? 200 : 45, horizontal ? 45 : 200);
+                slider->SetOrientation(orientation);
+                slider->SetTickMarks(marks);
+                slider->SetMax(100);
+                slider->SetPosition(50);
+                if (selection) {
+                    slider->SetSelStart(20);
+                    slider->SetSelEnd(60);
+                }
+                form.CreateHandle();
+                form.Show();
+                app.Process();
+
+                auto pixel = [&](int along, int across) {
+                    int x = horizontal ? along : across, y = horizontal ? across : along;
+                    return HeadlessApp::WindowOf(form).PresentedPixel(10 + x, 10 + y);
+                };
+                auto count = [&](Band band, uint32_t colour) {
+                    int found = 0;
+                    for (int along = 1; along < 199; ++along) {
+                        for (int across = band.from; across < band.to; ++across)
+                            found += pixel(along, across) == colour;
+                    }
+                    return found;
+                };
+                // About one tick a pixel along the travel: 101 positions over 170 pixels.
+                int before = count(k_before, 0x000000), after = count(k_after, 0x000000);
+                EXPECT_EQ(before > 100, marks != tmBottomRight) << before;
+                EXPECT_EQ(after > 100, marks != tmTopLeft) << after;
+                EXPECT_EQ(count({ 15, 22 }, toolkit::ColorToRGB(clHighlight)) > 0, selection);
+                // The thumb, and the slider's own background around it: nothing of the form shows through.
+                EXPECT_NE(pixel(8 + 85 + 5, 12), toolkit::ColorToRGB(clHighlight));
+            }
+        }
+    }
+}
+
+}
