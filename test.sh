@@ -7,14 +7,17 @@ cd "$(dirname "$0")"
 source scripts/common.sh
 
 install_missing "${ZOOM_BUILD_PACKAGES[@]}" "${ZOOM_TEST_PACKAGES[@]}"
+# In CI a warning fails the build.
+werror=()
+[ "${CI:-}" = true ] && werror=(-DZOOM_WERROR=ON)
 case "${1:-}" in
 "")
     dir=build
-    build "$dir"
+    build "$dir" "${werror[@]}"
     ;;
 --sanitize)
     dir=build-sanitize
-    build "$dir" -DCMAKE_BUILD_TYPE=Debug -DZOOM_SANITIZE=ON
+    build "$dir" -DCMAKE_BUILD_TYPE=Debug -DZOOM_SANITIZE=ON "${werror[@]}"
     export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
     ;;
 *)

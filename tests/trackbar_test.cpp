@@ -19,8 +19,9 @@ TEST(TrackBarDrawing, TicksSideAndSelectionFollowTheSettings)
     for (TTrackBarOrientation orientation : { trHorizontal, trVertical }) {
         for (TTickMark marks : { tmBottomRight, tmTopLeft, tmBoth }) {
             for (bool selection : { false, true }) {
-                SCOPED_TRACE(testing::Message() << (orientation == trHorizontal ? "horizontal" : "vertical")
-                                                << ", tick marks " << marks << (selection ? ", selection" : ""));
+                SCOPED_TRACE(testing::Message()
+                    << (orientation == trHorizontal ? "horizontal" : "vertical") << ", tick marks " << marks
+                    << (selection ? ", selection" : ""));
                 HeadlessApp app;
                 TForm form(&app.Application());
                 form.SetBounds(0, 0, 300, 300);

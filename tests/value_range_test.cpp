@@ -27,24 +27,26 @@ TEST(ValueRange, BoundsFollowEachOtherAndThePositionStaysInside)
         bool want_moved;
     };
     const Case cases[] = {
-        { "Max below Min drags Min along", 10, 1000, 500, [](ValueRange& r) { return r.SetMax(5); }, 5, 5, 5, true },
-        { "Min above Max drags Max along", 10, 1000, 500, [](ValueRange& r) { return r.SetMin(2000); }, 2000, 2000,
-            2000, true },
-        { "Min raised past the position", 0, 1000, 0, [](ValueRange& r) { return r.SetMin(10); }, 10, 1000, 10, true },
-        { "Max raised leaves the position", 10, 100, 50, [](ValueRange& r) { return r.SetMax(1000); }, 10, 1000, 50,
-            false },
+        { "Max below Min drags Min along", 10, 1000, 500, [](ValueRange& r) { return r.SetMax(5); }, 5, 5, 5,
+            true },
+        { "Min above Max drags Max along", 10, 1000, 500, [](ValueRange& r) { return r.SetMin(2000); }, 2000,
+            2000, 2000, true },
+        { "Min raised past the position", 0, 1000, 0, [](ValueRange& r) { return r.SetMin(10); }, 10, 1000,
+            10, true },
+        { "Max raised leaves the position", 10, 100, 50, [](ValueRange& r) { return r.SetMax(1000); }, 10,
+            1000, 50, false },
         { "the whole int range", 0, 0, 0,
             [](ValueRange& r) {
                 r.SetMin(INT_MIN);
                 return r.SetMax(INT_MAX);
             },
             INT_MIN, INT_MAX, 0, false },
-        { "a position beyond the top clamps", 10, 1000, 10, [](ValueRange& r) { return r.SetPosition(INT_MAX); }, 10,
-            1000, 1000, true },
+        { "a position beyond the top clamps", 10, 1000, 10,
+            [](ValueRange& r) { return r.SetPosition(INT_MAX); }, 10, 1000, 1000, true },
         { "a position below the bottom clamps", 10, 1000, 500,
             [](ValueRange& r) { return r.SetPosition(INT_MIN); }, 10, 1000, 10, true },
-        { "the same position is no change", 10, 1000, 500, [](ValueRange& r) { return r.SetPosition(500); }, 10,
-            1000, 500, false },
+        { "the same position is no change", 10, 1000, 500, [](ValueRange& r) { return r.SetPosition(500); },
+            10, 1000, 500, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -73,7 +75,8 @@ TEST(ValueRange, StepsClampWithoutOverflowing)
     };
     for (const Case& c : cases) {
         ValueRange range = RangeOf(c.min, c.max, c.position);
-        EXPECT_EQ(range.Stepped(c.steps, c.size), c.want) << c.position << " + " << c.steps << " x " << c.size;
+        EXPECT_EQ(range.Stepped(c.steps, c.size), c.want)
+            << c.position << " + " << c.steps << " x " << c.size;
     }
 }
 
@@ -94,7 +97,8 @@ TEST(ThumbGeometry, MapsPositionsAndOffsetsBothWays)
         { INT_MIN, INT_MAX, 1000, INT_MAX, 1000 },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << " over " << c.travel << " px, at " << c.position);
+        SCOPED_TRACE(
+            testing::Message() << c.min << ".." << c.max << " over " << c.travel << " px, at " << c.position);
         ValueRange range = RangeOf(c.min, c.max);
         EXPECT_EQ(toolkit::ThumbOffset(range, c.position, c.travel), c.offset);
         if (int64_t(c.max) - c.min <= c.travel) {

@@ -11,7 +11,7 @@ TAbstractSlider::TAbstractSlider(TComponent* owner, RepeatRate rate)
 void TAbstractSlider::MouseDown(int button, uint32_t modifiers, Point at)
 {
     TWinControl::MouseDown(button, modifiers, at);
-    if (button != platform::Button::Left || m_mode != Mode::Idle)
+    if (button != platform::Button::Left || m_mode != Mode::Idle || !TakesMouse())
         return;
     m_pointer = at;
     int thumb = ThumbStart();

@@ -46,6 +46,8 @@ protected:
     virtual void UserMove(int position) = 0;
     /// The mouse let go of what it held; `dragged` when that was the thumb.
     virtual void MoveEnded(bool dragged) = 0;
+    /// False while the mouse has nothing to move (a slider without its thumb).
+    virtual bool TakesMouse() const { return true; }
     /// What a press at a point off the thumb does; paging by default.
     virtual Press PressAt(Point) const { return Press::Page; }
 

@@ -143,15 +143,6 @@ void TTrackBar::KeyUp(uint32_t key, uint32_t)
         Changed();
 }
 
-void TTrackBar::MouseDown(int button, uint32_t modifiers, Point at)
-{
-    // Without a thumb there is nothing for the mouse to move.
-    if (m_slider_visible)
-        TAbstractSlider::MouseDown(button, modifiers, at);
-    else
-        TWinControl::MouseDown(button, modifiers, at);
-}
-
 void TTrackBar::Paint(TCanvas& canvas)
 {
     canvas.FillRect({ 0, 0, Width(), Height() }, Color());

@@ -49,7 +49,6 @@ public:
 
     void KeyDown(uint32_t key, uint32_t modifiers) override;
     void KeyUp(uint32_t key, uint32_t modifiers) override;
-    void MouseDown(int button, uint32_t modifiers, Point at) override;
     void Paint(TCanvas& canvas) override;
     bool IsOpaque() const override { return true; }
     void SetProperty(std::string_view name, const PropertyValue& value) override;
@@ -59,6 +58,7 @@ protected:
     int TravelStart() const override { return ChannelMargin; }
     int Travel() const override;
     int ThumbLengthAlong() const override { return ThumbWidth; }
+    bool TakesMouse() const override { return m_slider_visible; }
     /// A step the user made: the change event fires whether or not the value changed.
     void UserMove(int position) override;
     void MoveEnded(bool) override { Changed(); }

@@ -64,9 +64,11 @@ TForm1::TForm1(TComponent* owner)
 
 TNotifyEvent TForm1::MethodAddress(std::string_view name)
 {
-    for (const auto& [handler_name, handler] : k_handlers) {
-        if (handler_name != name)
+    for (const auto& entry : k_handlers) {
+        if (entry.first != name)
             continue;
+        std::string_view handler_name = entry.first;
+        void (TForm1::*handler)(TObject*) = entry.second;
         return [this, handler, handler_name](TObject* sender) {
             if (const char* missing = MissingField(*this))
                 throw Exception("Form description TFORM1: " + std::string(handler_name) + " runs before "

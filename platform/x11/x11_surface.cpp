@@ -100,13 +100,15 @@ bool X11Surface::AllocateShm(Size capacity)
         shm = {};
         return false;
     }
-    shm.shmaddr = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
-    if (shm.shmaddr == reinterpret_cast<char*>(-1)) {
+    void* attached = shmat(shm.shmid, nullptr, 0);
+    // shmat's failure value is the address -1.
+    if (attached == reinterpret_cast<void*>(-1)) { // NOLINT(performance-no-int-to-ptr)
         shmctl(shm.shmid, IPC_RMID, nullptr);
         XDestroyImage(image);
         shm = {};
         return false;
     }
+    shm.shmaddr = static_cast<char*>(attached);
     shm.readOnly = False;
 
     // The extension may be there while the server lives in another IPC

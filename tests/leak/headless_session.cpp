@@ -56,8 +56,9 @@ int main()
     std::deque<std::function<void()>> steps {
         [&] {
             if (TMessageForm* box = test_support::OpenErrorBox(application))
-                display.Post(
-                    { .kind = platform::EventKind::KeyDown, .window = box->Handle(), .key = platform::Key::Return });
+                display.Post({ .kind = platform::EventKind::KeyDown,
+                    .window = box->Handle(),
+                    .key = platform::Key::Return });
         },
         [&] {
             post(platform::EventKind::KeyDown, platform::Key::End),

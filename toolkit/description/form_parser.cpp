@@ -157,6 +157,8 @@ namespace {
 
         // { hex digits, any white space between them }. A picture is a block of
         // about a hundred thousand digits, read on the way to the first paint.
+        // Performance: the run of digit pairs serves the first paint (bench/first_paint.cpp); the plain
+        // alternative is the character-by-character loop below it alone.
         void ReadBinary(Token& token)
         {
             ++m_at;

@@ -1,5 +1,8 @@
 #pragma once
 
+// Performance: serves idle RSS and the stretch figures (bench/stretch_bench.cpp); the plain alternative is a
+// 32-bit bitmap read pixel by pixel.
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Performance: serves idle RSS (bench/first_paint.cpp); the plain alternative is cairo opening the file
+// itself.
+
 // Font files opened for FreeType through reads instead of a mapping. The
 // hinters look at many glyphs scattered over a large face (Korean faces are
 // megabytes of outlines); mapped, every look brings its neighbourhood into the

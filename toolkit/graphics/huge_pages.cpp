@@ -56,7 +56,7 @@ void DiscardLarge(void* start, size_t bytes) noexcept
 
 char* AlignDownToHugePage(char* address) noexcept
 {
-    return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(address) & ~(k_huge_page - 1));
+    return address - (reinterpret_cast<uintptr_t>(address) & (k_huge_page - 1));
 }
 
 size_t LargeBufferSize(size_t bytes) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+// Performance: serves the first paint and peak RSS (bench/first_paint.cpp); the plain alternative is malloc.
+
 #include <cstddef>
 
 namespace toolkit {

@@ -255,7 +255,7 @@ Line SetLine(FallbackList& list, std::string_view utf8)
 enum class Stroke { Underline, StrikeOut };
 
 void DrawStroke(cairo_t* cr, const FallbackList& list, const GlyphRun& run, double left, double right,
-        double baseline, Stroke stroke)
+    double baseline, Stroke stroke)
 {
     FT_Face face = cairo_ft_scaled_font_lock_face(run.font);
     if (!face)
@@ -321,32 +321,31 @@ platform::Size TextLine::Extent() const
     return m_set ? platform::Size { m_set->width, m_set->height } : platform::Size {};
 }
 
-void DrawTextLine(cairo_t* cr, const TextLine& text, platform::Point at)
+void DrawTextLine(cairo_t* cr, const TextLine& line, platform::Point at)
 {
-    if (!text.m_set)
+    if (!line.m_set)
         return;
-    const Line& line = *text.m_set;
-    uint32_t rgb = line.rgb;
+    const Line& set = *line.m_set;
+    uint32_t rgb = set.rgb;
     cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
     std::vector<cairo_glyph_t> placed;
-    for (const GlyphRun& run : line.runs) {
+    for (const GlyphRun& run : set.runs) {
         placed.assign(run.glyphs.begin(), run.glyphs.end());
         for (cairo_glyph_t& glyph : placed) {
             glyph.x += at.x;
-            glyph.y = at.y + line.ascent;
+            glyph.y = at.y + set.ascent;
         }
         cairo_set_scaled_font(cr, run.font);
         cairo_show_glyphs(cr, placed.data(), int(placed.size()));
     }
-    for (size_t i = 0; line.strokes && i < line.runs.size(); ++i) {
-        double left = at.x + line.runs[i].glyphs.front().x;
-        double right
-            = i + 1 < line.runs.size() ? at.x + line.runs[i + 1].glyphs.front().x : at.x + line.width;
-        double baseline = at.y + line.ascent;
-        if (line.strokes & fsUnderline)
-            DrawStroke(cr, *line.list, line.runs[i], left, right, baseline, Stroke::Underline);
-        if (line.strokes & fsStrikeOut)
-            DrawStroke(cr, *line.list, line.runs[i], left, right, baseline, Stroke::StrikeOut);
+    for (size_t i = 0; set.strokes && i < set.runs.size(); ++i) {
+        double left = at.x + set.runs[i].glyphs.front().x;
+        double right = i + 1 < set.runs.size() ? at.x + set.runs[i + 1].glyphs.front().x : at.x + set.width;
+        double baseline = at.y + set.ascent;
+        if (set.strokes & fsUnderline)
+            DrawStroke(cr, *set.list, set.runs[i], left, right, baseline, Stroke::Underline);
+        if (set.strokes & fsStrikeOut)
+            DrawStroke(cr, *set.list, set.runs[i], left, right, baseline, Stroke::StrikeOut);
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+// Performance: serves the first paint and idle RSS (bench/text_start.cpp, bench/first_paint.cpp); the plain
+// alternative is pango, which brings 17 more shared libraries and sets up on the way to the first paint.
+//
 // Text on fontconfig, FreeType and cairo, set by our own code instead of a
-// shaping library: it serves the program's start-up time and memory, and its
-// captions need no more than one face per character and kerning
-// (bench/text_start.cpp; the plain alternative is pango). A line is set glyph
+// shaping library; the program's captions need no more than one face per
+// character and kerning. A line is set glyph
 // by glyph from the font's fallback list, each advance unhinted and rounded to
 // whole pixels, so a line measures the same whatever hinting the fonts ask for.
 
@@ -17,7 +19,8 @@ typedef struct _cairo cairo_t;
 
 namespace toolkit {
 
-/// Starts loading the font configuration in the background; the first
+/// Performance: serves the first paint (bench/first_paint.cpp); the plain alternative is FcInit at the first
+/// measurement. Starts loading the font configuration in the background; the first
 /// measurement waits for it. Optional: text works without it, only later. A
 /// program that ends before it measures anything leaves the thread unjoined,
 /// which is harmless: fontconfig then only dies with the process.

@@ -1,5 +1,8 @@
 #pragma once
 
+// Performance: serves the decode time and peak RSS (bench/decode_bench.cpp, bench/first_paint.cpp); the plain
+// alternative, libjpeg's own memory manager, stays selectable (CoefficientMemory::Library).
+
 // A progressive picture is decoded from whole-image coefficient arrays, about
 // six bytes a pixel. libjpeg takes them from malloc, where every page faults
 // on first touch; this keeps them in one huge-page mapping instead, the rows
