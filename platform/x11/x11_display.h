@@ -50,6 +50,7 @@ public:
     int Dpi() const override { return m_dpi; }
     /// Bits per pixel of the screen the windows are shown on.
     int Depth() const;
+    /// X11 has no standard way to ask a program to start maximised or minimised.
     ShowState StartupShowState() const override { return ShowState::Normal; }
     Rect MonitorArea(Point screen_point) const override;
 
