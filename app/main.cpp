@@ -2,6 +2,7 @@
 #include "platform/x11/x11_platform.h"
 #include "toolkit/application.h"
 #include "toolkit/core/exception.h"
+#include "toolkit/graphics/colors.h"
 #include "toolkit/graphics/text.h"
 #include "ui/Unit1.h"
 
@@ -29,8 +30,9 @@ int main(int, char** argv)
 {
     // The font configuration loads while the display connection opens and the form is read.
     toolkit::StartTextSetUp();
-    platform::OpenedDisplay opened
-        = platform::OpenX11Display({ .class_name = "zoom", .report_fault = PrintLine });
+    platform::OpenedDisplay opened = platform::OpenX11Display({ .class_name = "zoom",
+        .report_fault = PrintLine,
+        .interface_colours = toolkit::InterfaceColours() });
     if (!opened.display) {
         PrintLine(opened.failure);
         return 1;

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -132,6 +133,9 @@ struct ProgramIdentity {
     /// Told, in one line, of a window-system fault that the program gets no
     /// event for (a protocol error); may be empty.
     std::function<void(std::string_view)> report_fault;
+    /// The colours the program draws its controls in, 0xRRGGBB: on a screen
+    /// with a colour map they are reserved so that they come out exactly.
+    std::vector<uint32_t> interface_colours;
 };
 
 /// A display, or why none could be opened.

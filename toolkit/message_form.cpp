@@ -15,8 +15,8 @@ constexpr platform::Size k_button_size { 75, 23 };
 // A red disc with a white cross.
 void DrawStopIcon(TCanvas& canvas, platform::Point at)
 {
-    canvas.Ellipse(
-        { at.x + 1, at.y + 1, k_icon_size - 2, k_icon_size - 2 }, TColor(0x1A1AD9), TColor(0x00008C));
+    canvas.Ellipse({ at.x + 1, at.y + 1, k_icon_size - 2, k_icon_size - 2 }, toolkit::k_stop_colour,
+        toolkit::k_stop_rim_colour);
     int c = k_icon_size / 2;
     canvas.Line({ at.x + c - 7, at.y + c - 7 }, { at.x + c + 7, at.y + c + 7 }, 3.5, clWhite);
     canvas.Line({ at.x + c + 7, at.y + c - 7 }, { at.x + c - 7, at.y + c + 7 }, 3.5, clWhite);
@@ -95,7 +95,7 @@ public:
     void Paint(TCanvas& canvas) override
     {
         Rect box { 0, 0, Width(), Height() };
-        canvas.FillRect(box, m_pushed ? TColor(0xF7E4CC) : TColor(0xE1E1E1));
+        canvas.FillRect(box, m_pushed ? toolkit::k_held_colour : toolkit::k_button_colour);
         canvas.FrameRect(box, Focused() ? clHighlight : clBtnShadow);
         platform::Size extent = toolkit::TextExtent(Font(), "OK");
         int shift = m_pushed ? 1 : 0;

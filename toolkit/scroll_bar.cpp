@@ -96,7 +96,7 @@ void TScrollBar::Paint(TCanvas& canvas)
 
     if (int thumb_length = ThumbLengthAlong(); thumb_length > 0) {
         Rect thumb = along_rect(ThumbStart(), thumb_length);
-        canvas.FillRect(thumb, ThumbHeld() ? clBtnShadow : TColor(0xCDCDCD));
+        canvas.FillRect(thumb, ThumbHeld() ? clBtnShadow : toolkit::k_scroll_thumb_colour);
         canvas.FrameRect(thumb, clBtnShadow);
     }
 }

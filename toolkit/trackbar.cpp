@@ -155,7 +155,7 @@ void TTrackBar::Paint(TCanvas& canvas)
     // The channel: a sunken groove through the middle of the thumb.
     int channel_across = ChannelMargin + m_thumb_length / 2 - 2;
     Rect channel = along_across(ChannelMargin, channel_across, Length() - 2 * ChannelMargin, 4);
-    canvas.FillRect(channel, TColor(0xEAEAE7));
+    canvas.FillRect(channel, toolkit::k_channel_colour);
     canvas.FillRect({ channel.x, channel.y, channel.width, 1 }, clBtnShadow);
     canvas.FillRect({ channel.x, channel.y, 1, channel.height }, clBtnShadow);
     canvas.FillRect({ channel.x, channel.Bottom() - 1, channel.width, 1 }, clBtnHighlight);
@@ -195,8 +195,8 @@ void TTrackBar::Paint(TCanvas& canvas)
         Rect thumb = ThumbRect();
         // A thumb pointing at the ticks.
         double x = thumb.x, y = thumb.y, w = thumb.width, h = thumb.height;
-        TColor face = ThumbHeld() ? TColor(0xF7E4CC) : TColor(0xE5E5E5);
-        TColor outline = TColor(0x595959);
+        TColor face = ThumbHeld() ? toolkit::k_held_colour : toolkit::k_thumb_colour;
+        TColor outline = toolkit::k_thumb_outline_colour;
         if (horizontal && m_tick_marks == tmBottomRight) {
             TCanvas::Vertex points[] = { { x, y }, { x + w, y }, { x + w, y + h - w / 2 },
                 { x + w / 2, y + h }, { x, y + h - w / 2 } };

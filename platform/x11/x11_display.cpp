@@ -117,7 +117,8 @@ namespace {
 
 }
 
-X11Display::X11Display(::Display* connection, std::string class_name)
+X11Display::X11Display(
+    ::Display* connection, std::string class_name, std::span<const uint32_t> interface_colours)
     : m_connection(connection)
     , m_class_name(std::move(class_name))
     , m_screen(DefaultScreen(connection))
@@ -126,6 +127,20 @@ X11Display::X11Display(::Display* connection, std::string class_name)
     , m_dpi(ReadDpi(connection))
     , m_shm_allowed(XShmQueryExtension(connection))
 {
+    Visual* visual = DefaultVisual(m_connection, m_screen);
+    int bits = BitsPerPixel(m_connection, DefaultDepth(m_connection, m_screen));
+    auto order = (bits == 1 ? BitmapBitOrder(m_connection) : ImageByteOrder(m_connection)) == MSBFirst
+        ? X11PixelFormat::ByteOrder::MostSignificantFirst
+        : X11PixelFormat::ByteOrder::LeastSignificantFirst;
+    if (visual->c_class == TrueColor || visual->c_class == DirectColor) {
+        m_format.emplace(X11PixelFormat::Channels { uint32_t(visual->red_mask), uint32_t(visual->green_mask),
+                             uint32_t(visual->blue_mask) },
+            bits, order);
+    } else {
+        m_colormap = std::make_unique<X11Colormap>(m_connection, m_screen, interface_colours);
+        m_format.emplace(m_colormap->Palette(), bits, order);
+    }
+
     // A held key then gives press, press, ..., release instead of pairs.
     Bool detectable = False;
     XkbSetDetectableAutoRepeat(m_connection, True, &detectable);
@@ -143,7 +158,22 @@ X11Display::X11Display(::Display* connection, std::string class_name)
 X11Display::~X11Display()
 {
     XDestroyWindow(m_connection, m_leader);
+    m_colormap.reset();
     XCloseDisplay(m_connection);
+}
+
+int X11Display::BitsPerPixel(::Display* connection, int depth)
+{
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(connection, &count);
+    int bits = 0;
+    for (int i = 0; i < count; ++i) {
+        if (formats[i].depth == depth)
+            bits = formats[i].bits_per_pixel;
+    }
+    if (formats)
+        XFree(formats);
+    return bits;
 }
 
 int X11Display::Depth() const

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "platform/backend.h"
+#include "platform/x11/x11_colormap.h"
+#include "platform/x11/x11_pixel_format.h"
 #include "platform/x11/x11_xlib.h"
 
 #include <array>
 #include <deque>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -40,9 +44,10 @@ struct X11Atoms {
 // leader window; the windows it creates must be destroyed before it.
 class X11Display final : public Display {
 public:
-    /// Takes over a connection whose default visual suits X11Surface; its
-    /// windows carry the class name.
-    X11Display(::Display* connection, std::string class_name);
+    /// Takes over a connection whose default visual can be drawn on; its
+    /// windows carry the class name, and on a screen with a colour map the
+    /// interface's colours are reserved exactly.
+    X11Display(::Display* connection, std::string class_name, std::span<const uint32_t> interface_colours);
     ~X11Display() override;
     X11Display(const X11Display&) = delete;
     X11Display& operator=(const X11Display&) = delete;
@@ -68,6 +73,9 @@ public:
     int Screen() const { return m_screen; }
     ::Window Leader() const { return m_leader; }
     bool& ShmAllowed() { return m_shm_allowed; }
+    const X11PixelFormat& PixelFormat() const { return *m_format; }
+    /// Bits a pixel of images of the depth, 0 when the server has none.
+    static int BitsPerPixel(::Display* connection, int depth);
     /// Server time of the last key or button event, for focus requests.
     Time LastUserTime() const { return m_last_user_time; }
 
@@ -100,6 +108,8 @@ private:
     X11Atoms m_atoms;
     int m_dpi;
     bool m_shm_allowed;
+    std::unique_ptr<X11Colormap> m_colormap;
+    std::optional<X11PixelFormat> m_format;
     ::Window m_leader;
     Time m_last_user_time { CurrentTime };
     std::unordered_map<::Window, X11Window*> m_windows;

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace platform {
@@ -37,46 +39,57 @@ namespace {
         _exit(1);
     }
 
-    // The back buffer holds 0x00RRGGBB in 32-bit words, which the server can
-    // take as it is only on a true-colour visual with that layout.
-    bool SuitsBackBuffer(::Display* connection)
+    const char* VisualClassName(int visual_class)
+    {
+        switch (visual_class) {
+        case StaticGray:
+            return "StaticGray";
+        case GrayScale:
+            return "GrayScale";
+        case StaticColor:
+            return "StaticColor";
+        case PseudoColor:
+            return "PseudoColor";
+        case TrueColor:
+            return "TrueColor";
+        case DirectColor:
+            return "DirectColor";
+        default:
+            return "unknown";
+        }
+    }
+
+    // Why the screen's default visual cannot be drawn on, or nothing when it can.
+    std::optional<std::string> Unsupported(::Display* connection)
     {
         int screen = DefaultScreen(connection);
         Visual* visual = DefaultVisual(connection, screen);
         int depth = DefaultDepth(connection, screen);
-        if (visual->c_class != TrueColor || (depth != 24 && depth != 32) || visual->red_mask != 0xff0000
-            || visual->green_mask != 0x00ff00 || visual->blue_mask != 0x0000ff)
-            return false;
-        int count = 0;
-        XPixmapFormatValues* formats = XListPixmapFormats(connection, &count);
-        bool word_pixels = false;
-        for (int i = 0; i < count; ++i)
-            if (formats[i].depth == depth)
-                word_pixels = formats[i].bits_per_pixel == 32;
-        if (formats)
-            XFree(formats);
-        return word_pixels;
+        int bits = X11Display::BitsPerPixel(connection, depth);
+        bool known_class = visual->c_class >= StaticGray && visual->c_class <= DirectColor;
+        if (known_class && (bits == 1 || bits == 8 || bits == 16 || bits == 24 || bits == 32))
+            return std::nullopt;
+        return std::string("the X server's default visual (") + VisualClassName(visual->c_class) + ", depth "
+            + std::to_string(depth) + ", " + std::to_string(bits) + " bits a pixel) cannot be drawn on";
     }
 
 }
 
 OpenedDisplay OpenX11Display(const ProgramIdentity& program)
 {
+    // Installed first: a server lost while the connection is being set up gets the same one line.
+    g_report_fault = program.report_fault;
+    XSetErrorHandler(ReportProtocolError);
+    XSetIOErrorHandler(ReportLostConnection);
     ::Display* connection = XOpenDisplay(nullptr);
     if (!connection) {
         const char* name = std::getenv("DISPLAY");
         return { nullptr, std::string("cannot open the X display \"") + (name ? name : "") + "\"" };
     }
-    if (!SuitsBackBuffer(connection)) {
+    if (std::optional<std::string> why = Unsupported(connection)) {
         XCloseDisplay(connection);
-        return { nullptr,
-            "the X server's default visual is not 24- or 32-bit true colour (0xRRGGBB pixels); cannot draw "
-            "on it" };
+        return { nullptr, *why };
     }
-    g_report_fault = program.report_fault;
-    XSetErrorHandler(ReportProtocolError);
-    XSetIOErrorHandler(ReportLostConnection);
-    return { std::make_unique<X11Display>(connection, program.class_name), {} };
+    return { std::make_unique<X11Display>(connection, program.class_name, program.interface_colours), {} };
 }
-
 }

@@ -27,9 +27,10 @@ namespace {
 
 }
 
-X11Surface::X11Surface(::Display* display, bool& shm_allowed)
+X11Surface::X11Surface(::Display* display, bool& shm_allowed, const X11PixelFormat& format)
     : m_display(display)
     , m_shm_allowed(shm_allowed)
+    , m_format(format)
 {
 }
 
@@ -49,7 +50,10 @@ PixelBuffer X11Surface::Pixels(Size size)
             Grow(size.height, have_height, DisplayHeight(m_display, screen)) });
     }
     m_size = size;
-    return { reinterpret_cast<uint8_t*>(m_image->data), size.width, size.height, m_image->bytes_per_line };
+    if (m_format.IsBackBufferLayout())
+        return { reinterpret_cast<uint8_t*>(m_image->data), size.width, size.height,
+            m_image->bytes_per_line };
+    return { reinterpret_cast<uint8_t*>(m_back.data()), size.width, size.height, m_image->width * 4 };
 }
 
 void X11Surface::Put(Drawable target, GC gc, const Rect& area)
@@ -59,6 +63,15 @@ void X11Surface::Put(Drawable target, GC gc, const Rect& area)
     Rect part = area.Intersected({ 0, 0, m_size.width, m_size.height });
     if (part.IsEmpty())
         return;
+    if (!m_format.IsBackBufferLayout()) {
+        int bits_per_pixel = m_format.BitsPerPixel();
+        for (int y = part.y; y < part.Bottom(); ++y) {
+            const uint32_t* from = m_back.data() + size_t(y) * size_t(m_image->width) + size_t(part.x);
+            auto* to = reinterpret_cast<uint8_t*>(m_image->data) + ptrdiff_t(y) * m_image->bytes_per_line
+                + ptrdiff_t(part.x) * bits_per_pixel / 8;
+            m_format.ConvertRow(from, to, part.width, part.x, y);
+        }
+    }
     if (UsesShm()) {
         XShmPutImage(
             m_display, target, gc, m_image, part.x, part.y, part.x, part.y, part.width, part.height, False);
@@ -80,9 +93,10 @@ void X11Surface::Finish()
 void X11Surface::Allocate(Size capacity)
 {
     Release();
-    if (m_shm_allowed && AllocateShm(capacity))
-        return;
-    AllocatePlain(capacity);
+    if (!(m_shm_allowed && AllocateShm(capacity)))
+        AllocatePlain(capacity);
+    if (!m_format.IsBackBufferLayout())
+        m_back.assign(size_t(capacity.width) * size_t(capacity.height), 0);
 }
 
 bool X11Surface::AllocateShm(Size capacity)
@@ -137,19 +151,21 @@ bool X11Surface::AllocateShm(Size capacity)
 void X11Surface::AllocatePlain(Size capacity)
 {
     int screen = DefaultScreen(m_display);
-    // XDestroyImage frees the data with free().
-    char* data = static_cast<char*>(std::calloc(size_t(capacity.width) * capacity.height, 4));
-    if (!data)
-        throw std::bad_alloc();
     m_image = XCreateImage(m_display, DefaultVisual(m_display, screen), DefaultDepth(m_display, screen),
-        ZPixmap, 0, data, capacity.width, capacity.height, 32, capacity.width * 4);
-    if (!m_image) {
-        std::free(data);
+        ZPixmap, 0, nullptr, capacity.width, capacity.height, 32, 0);
+    if (!m_image)
+        throw std::bad_alloc();
+    // XDestroyImage frees the data with free().
+    m_image->data = static_cast<char*>(std::calloc(size_t(m_image->bytes_per_line), size_t(capacity.height)));
+    if (!m_image->data) {
+        XDestroyImage(m_image);
+        m_image = nullptr;
         throw std::bad_alloc();
     }
-    // Pixels are written as native integers; Xlib swaps them if the server's
-    // byte order differs.
-    m_image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    // The back buffer's pixels are native integers; Xlib swaps them if the
+    // server's byte order differs. Converted pixels are written in the image's order.
+    if (m_format.IsBackBufferLayout())
+        m_image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
 }
 
 void X11Surface::Release()
@@ -164,6 +180,7 @@ void X11Surface::Release()
     }
     XDestroyImage(m_image);
     m_image = nullptr;
+    m_back.clear();
 }
 
 }

@@ -1,18 +1,24 @@
 #pragma once
 
 #include "platform/backend.h"
+#include "platform/x11/x11_pixel_format.h"
 #include "platform/x11/x11_xlib.h"
+
+#include <vector>
 
 namespace platform {
 
-// A window's back buffer: an XImage of 0x00RRGGBB pixels in shared memory when
-// the server can map it, in client memory otherwise. The image only grows, so
-// a window that shrinks and grows again doesn't reallocate.
+// A window's back buffer of 0x00RRGGBB pixels, and the XImage that carries it
+// to the server: in shared memory when the server can map it, in client memory
+// otherwise. Where the screen takes that layout as it is, the image is the
+// buffer; elsewhere what is presented is converted into the image on the way
+// out. The image only grows, so a window that shrinks and grows again doesn't
+// reallocate.
 class X11Surface {
 public:
     /// shm_allowed is the connection's verdict on MIT-SHM; cleared here when
     /// the server turns down a segment, so later surfaces don't try again.
-    X11Surface(::Display* display, bool& shm_allowed);
+    X11Surface(::Display* display, bool& shm_allowed, const X11PixelFormat& format);
     ~X11Surface();
     X11Surface(const X11Surface&) = delete;
     X11Surface& operator=(const X11Surface&) = delete;
@@ -34,6 +40,9 @@ private:
 
     ::Display* m_display;
     bool& m_shm_allowed;
+    const X11PixelFormat& m_format;
+    // The buffer itself, where it is not the image.
+    std::vector<uint32_t> m_back;
     XImage* m_image { nullptr };
     XShmSegmentInfo m_shm {};
     Size m_size {};

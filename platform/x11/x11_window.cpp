@@ -23,7 +23,7 @@ X11Window::X11Window(X11Display& display, const WindowOptions& options)
     : m_display(display)
     , m_connection(display.Connection())
     , m_kind(options.kind)
-    , m_surface(display.Connection(), display.ShmAllowed())
+    , m_surface(display.Connection(), display.ShmAllowed(), display.PixelFormat())
 {
     const X11Atoms& atoms = m_display.Atoms();
     const Rect& outer = options.outer;

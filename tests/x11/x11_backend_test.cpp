@@ -49,9 +49,9 @@ namespace {
 // The backend as the program opens it: its window class, and its faults printed as the program prints them.
 platform::OpenedDisplay OpenAsProgram()
 {
-    return platform::OpenX11Display({ .class_name = "zoom", .report_fault = [](std::string_view line) {
-                                         std::fprintf(stderr, "zoom: %.*s\n", int(line.size()), line.data());
-                                     } });
+    auto print
+        = [](std::string_view line) { std::fprintf(stderr, "zoom: %.*s\n", int(line.size()), line.data()); };
+    return platform::OpenX11Display({ .class_name = "zoom", .report_fault = print, .interface_colours = {} });
 }
 
 }
@@ -536,7 +536,10 @@ TEST_F(X11WithoutManager, SurfaceCopiesPixelsWithAndWithoutSharedMemory)
         GC gc = XCreateGC(connection, target, 0, nullptr);
         bool shm_allowed = shm;
         {
-            platform::X11Surface surface(connection, shm_allowed);
+            const platform::X11PixelFormat format(
+                platform::X11PixelFormat::Channels { 0xFF0000, 0x00FF00, 0x0000FF }, 32,
+                platform::X11PixelFormat::ByteOrder::LeastSignificantFirst);
+            platform::X11Surface surface(connection, shm_allowed, format);
             for (Size size : { Size { 100, 50 }, Size { 320, 240 } }) {
                 platform::PixelBuffer buffer = surface.Pixels(size);
                 ASSERT_EQ((Size { buffer.width, buffer.height }), size);
@@ -810,19 +813,27 @@ TEST_F(X11WithoutManager, LosingTheServerEndsTheProgramWithOneLine)
         testing::ExitedWithCode(1), "^zoom: lost the connection to the X server\n$");
 }
 
-TEST(X11Open, RefusesServersItCannotDrawOn)
+TEST(X11Open, DrawsOnScreensOfEveryDepthAndSaysWhenThereIsNoServer)
 {
-    for (const char* screen : { "640x480x16", "640x480x8" }) {
-        SCOPED_TRACE(screen);
+    for (int depth : { 8, 15, 16, 30 }) {
+        SCOPED_TRACE(testing::Message() << depth << "-bit screen");
         std::unique_ptr<test_support::Xvfb> server;
-        ASSERT_NO_THROW(
-            server = std::make_unique<test_support::Xvfb>(test_support::Xvfb::Options { .screen = screen }));
+        ASSERT_NO_THROW(server = std::make_unique<test_support::Xvfb>(
+                            test_support::Xvfb::Options { .screen = "640x480x" + std::to_string(depth) }));
         testing::internal::CaptureStderr();
         platform::OpenedDisplay opened = OpenAsProgram();
-        std::string printed = testing::internal::GetCapturedStderr();
-        EXPECT_FALSE(opened.display);
-        EXPECT_NE(opened.failure.find("cannot draw on it"), std::string::npos) << opened.failure;
-        EXPECT_EQ(printed, "") << "the backend leaves printing to the program";
+        ASSERT_TRUE(opened.display) << opened.failure;
+        EXPECT_EQ(static_cast<platform::X11Display&>(*opened.display).Depth(), depth);
+        auto window = CreateWindow(*opened.display, { 10, 10, 200, 100 });
+        window->Show(ShowState::Normal);
+        ASSERT_TRUE(PumpUntilKind(*opened.display, EventKind::Expose, window.get()));
+        platform::PixelBuffer buffer = window->BackBuffer();
+        EXPECT_EQ(buffer.depth, depth) << "the picture rules go by the screen's depth";
+        Paint(buffer, Pattern);
+        window->Present(std::array { Rect { 0, 0, buffer.width, buffer.height } });
+        window.reset();
+        opened.display.reset();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no X errors";
     }
     // No server at all. The test servers live on :90 to :189, so this display stays
     // free however many tests run at once.

@@ -51,4 +51,15 @@ std::optional<TColor> ColorFromName(std::string_view name)
     return std::nullopt;
 }
 
+std::vector<uint32_t> InterfaceColours()
+{
+    std::vector<uint32_t> colours;
+    for (const NamedColor& entry : k_colors)
+        colours.push_back(entry.rgb);
+    for (TColor own : { k_channel_colour, k_thumb_colour, k_held_colour, k_thumb_outline_colour,
+             k_scroll_thumb_colour, k_button_colour, k_stop_colour, k_stop_rim_colour })
+        colours.push_back(ColorToRGB(own));
+    return colours;
+}
+
 }

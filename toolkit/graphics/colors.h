@@ -20,11 +20,26 @@ inline constexpr TColor clBtnText = TColor(0xFF000012);
 inline constexpr TColor clBtnHighlight = TColor(0xFF000014);
 inline constexpr TColor cl3DDkShadow = TColor(0xFF000015);
 
+#include <vector>
+
 namespace toolkit {
+
+// The colours of our controls' own parts, beside the system colours.
+inline constexpr TColor k_channel_colour = TColor(0xEAEAE7);
+inline constexpr TColor k_thumb_colour = TColor(0xE5E5E5);
+inline constexpr TColor k_held_colour = TColor(0xF7E4CC); // a thumb dragged, a button pushed
+inline constexpr TColor k_thumb_outline_colour = TColor(0x595959);
+inline constexpr TColor k_scroll_thumb_colour = TColor(0xCDCDCD);
+inline constexpr TColor k_button_colour = TColor(0xE1E1E1);
+inline constexpr TColor k_stop_colour = TColor(0x1A1AD9);
+inline constexpr TColor k_stop_rim_colour = TColor(0x00008C);
 
 /// 0xRRGGBB, the pixel layout of our surfaces.
 uint32_t ColorToRGB(TColor color);
 /// The colour a description names, by its identifier ("clBtnFace", "clBlack", ...).
 std::optional<TColor> ColorFromName(std::string_view name);
+/// Every colour the controls are drawn in, as 0xRRGGBB: what a screen with a
+/// colour map must hold exactly.
+std::vector<uint32_t> InterfaceColours();
 
 }
