@@ -2,6 +2,7 @@
 
 #include "toolkit/core/exception.h"
 #include "toolkit/core/little_endian.h"
+#include "toolkit/core/utf8.h"
 #include "toolkit/description/resources.h"
 #include "toolkit/form.h"
 #include "toolkit/message_form.h"
@@ -19,9 +20,15 @@ namespace toolkit {
 std::string ApplicationTitleFromPath(std::string_view path)
 {
     std::string_view name = path.substr(path.find_last_of("/\\") + 1);
-    std::string title(name.substr(0, name.find('.')));
-    for (size_t i = 1; i < title.size(); ++i)
-        title[i] = char(std::tolower(static_cast<unsigned char>(title[i])));
+    name = name.substr(0, name.find('.'));
+    // Character by character, so that no sequence is split; bytes that are no
+    // character show as replacement characters.
+    std::string title;
+    for (size_t at = 0; at < name.size();) {
+        bool first = at == 0;
+        char32_t c = NextCharacter(name, at);
+        AppendUtf8(title, first ? c : ToLower(c));
+    }
     return title;
 }
 

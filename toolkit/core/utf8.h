@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace toolkit {
@@ -13,5 +14,10 @@ inline constexpr char32_t k_replacement_character = U'\uFFFD';
 char32_t NextCharacter(std::string_view text, size_t& at, bool* valid = nullptr);
 /// True when the text is well-formed UTF-8 throughout.
 bool IsUtf8(std::string_view text);
+/// Appends the character's UTF-8 bytes.
+void AppendUtf8(std::string& text, char32_t c);
+/// The lower-case letter of a capital in the Latin, Greek, Cyrillic and
+/// Armenian alphabets and the full-width Latin ones; any other character as it is.
+char32_t ToLower(char32_t c);
 
 }
