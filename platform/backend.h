@@ -39,6 +39,7 @@ enum class EventKind {
     Expose, // area
     Resize, // size: the new client size
     CloseRequest, // the user asked to close the window
+    Destroyed, // another program destroyed the window: it can no longer be shown or drawn on
     FocusIn,
     FocusOut,
 };

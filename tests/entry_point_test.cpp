@@ -169,6 +169,31 @@ TEST(EntryPoint, TheBoxGivesTheFocusBackToTheWindow)
     EXPECT_EQ(session.boxes[0].text, "Once.");
 }
 
+TEST(EntryPoint, WindowsDestroyedByAnotherProgramCountAsClosed)
+{
+    Session session;
+    // An error box destroyed from outside is answered as cancelled: the window takes input again.
+    session.Then([&] {
+        Form1->TrackBar1->OnChange = [](TObject*) { throw Exception("Handler failed"); };
+        session.app.KeyDown(*Form1, platform::Key::End);
+    });
+    session.Then([&] {
+        TMessageForm* box = test_support::OpenErrorBox(session.app.Application());
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(Form1->Enabled());
+        HeadlessApp::WindowOf(*box).DestroyFromOutside();
+    });
+    // The main window destroyed from outside ends the program as if it had been closed.
+    session.Then([&] {
+        EXPECT_EQ(test_support::OpenErrorBox(session.app.Application()), nullptr);
+        EXPECT_TRUE(Form1->Enabled());
+        Form1->TrackBar1->OnChange = nullptr;
+        HeadlessApp::WindowOf(*Form1).DestroyFromOutside();
+    });
+    EXPECT_EQ(session.Run([](TApplication& app) { app.CreateForm(Form1); }), 0);
+    EXPECT_TRUE(session.steps.empty());
+}
+
 TEST(EntryPoint, TheMaximisedStartUpStateOpensTheWindowMaximised)
 {
     Session session({ .startup_show_state = platform::ShowState::Maximized });

@@ -415,6 +415,12 @@ void TForm::HandleEvent(const platform::Event& event)
         if (m_enabled)
             Close();
         return;
+    case EventKind::Destroyed:
+        // Gone whatever the form was doing: the main window ends the program as
+        // if closed, a modal box ends as if cancelled.
+        CancelCapture();
+        Close();
+        return;
     case EventKind::FocusIn:
         m_active = true;
         Loop().SetActiveForm(this);

@@ -104,6 +104,8 @@ void HeadlessWindow::ResizeClient(Size client)
 
 void HeadlessWindow::Show(ShowState state)
 {
+    if (m_destroyed)
+        return;
     m_state = state;
     if (state == ShowState::Maximized) {
         const Rect& s = m_display.Options().screen;
@@ -129,8 +131,17 @@ PixelBuffer HeadlessWindow::BackBuffer()
         m_display.Options().depth };
 }
 
+void HeadlessWindow::DestroyFromOutside()
+{
+    m_destroyed = true;
+    m_visible = false;
+    m_display.Post({ .kind = EventKind::Destroyed, .window = this });
+}
+
 void HeadlessWindow::Present(std::span<const Rect> areas)
 {
+    if (m_destroyed)
+        return;
     if (m_front.size() != m_back.size())
         return;
     for (const Rect& area : areas) {

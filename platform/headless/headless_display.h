@@ -81,6 +81,8 @@ public:
 
     /// What a user resizing the frame would cause.
     void ResizeClient(Size client);
+    /// What another program destroying the window would cause.
+    void DestroyFromOutside();
 
     const std::string& Title() const { return m_title; }
     WindowKind Kind() const { return m_kind; }
@@ -105,6 +107,7 @@ private:
     Size m_client;
     bool m_visible { false };
     bool m_input_enabled { true };
+    bool m_destroyed { false };
     ShowState m_state { ShowState::Normal };
     std::vector<uint32_t> m_back;
     std::vector<uint32_t> m_front;

@@ -157,6 +157,8 @@ X11Display::X11Display(
 
 X11Display::~X11Display()
 {
+    if (OnClose)
+        OnClose();
     XDestroyWindow(m_connection, m_leader);
     m_colormap.reset();
     XCloseDisplay(m_connection);
@@ -352,6 +354,11 @@ std::vector<long> X11Display::ReadLongs(::Window window, Atom property, Atom typ
     return values;
 }
 
+bool X11Display::Owns(XID resource) const
+{
+    return m_windows.contains(::Window(resource)) || resource == m_leader;
+}
+
 void X11Display::Register(::Window handle, X11Window* window)
 {
     m_windows[handle] = window;
@@ -466,6 +473,12 @@ std::optional<Event> X11Display::Translate(XEvent& event)
             return std::nullopt;
         out.kind = EventKind::Resize;
         out.size = window->ClientSize();
+        return out;
+    case DestroyNotify:
+        if (event.xdestroywindow.window != window->Handle())
+            return std::nullopt;
+        window->MarkDestroyed();
+        out.kind = EventKind::Destroyed;
         return out;
     case ClientMessage:
         if (event.xclient.message_type != m_atoms.wm_protocols

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -92,6 +93,11 @@ public:
     void SetIcon(::Window window, const IconImage& icon);
     void SendToRoot(::Window about, Atom message, std::array<long, 5> data);
     std::vector<long> ReadLongs(::Window window, Atom property, Atom type) const;
+
+    /// True for a window this display made and has not destroyed itself.
+    bool Owns(XID resource) const;
+    /// Runs as the display closes.
+    std::function<void()> OnClose;
 
     void Register(::Window handle, X11Window* window);
     void Unregister(::Window handle);

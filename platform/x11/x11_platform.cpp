@@ -21,8 +21,16 @@ namespace {
             g_report_fault(line);
     }
 
+    // The display the handlers serve: one a process.
+    X11Display* g_display = nullptr;
+
     int ReportProtocolError(::Display* connection, XErrorEvent* error)
     {
+        // A window of ours that another client destroyed fails every request
+        // still on its way; the event that says so follows.
+        bool gone = error->error_code == BadWindow || error->error_code == BadDrawable;
+        if (gone && g_display && g_display->Owns(error->resourceid))
+            return 0;
         char text[256] {};
         XGetErrorText(connection, error->error_code, text, sizeof text);
         char line[512];
@@ -90,6 +98,9 @@ OpenedDisplay OpenX11Display(const ProgramIdentity& program)
         XCloseDisplay(connection);
         return { nullptr, *why };
     }
-    return { std::make_unique<X11Display>(connection, program.class_name, program.interface_colours), {} };
+    auto display = std::make_unique<X11Display>(connection, program.class_name, program.interface_colours);
+    g_display = display.get();
+    display->OnClose = [] { g_display = nullptr; };
+    return { std::move(display), {} };
 }
 }

@@ -1,5 +1,7 @@
 #include "platform/x11/x11_window.h"
 
+#include "platform/x11/x11_error_trap.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -85,25 +87,34 @@ X11Window::X11Window(X11Display& display, const WindowOptions& options)
 X11Window::~X11Window()
 {
     m_display.Unregister(m_handle);
+    // Destroyed from outside, the window may be gone before its event has come:
+    // what fails here is no news.
+    X11ErrorTrap trap(m_connection);
     XFreeGC(m_connection, m_gc);
-    XDestroyWindow(m_connection, m_handle);
-    XFlush(m_connection);
+    if (!m_destroyed)
+        XDestroyWindow(m_connection, m_handle);
 }
 
 void X11Window::SetTitle(std::string_view utf8)
 {
+    if (m_destroyed)
+        return;
     m_display.SetName(m_handle, utf8);
     XFlush(m_connection);
 }
 
 void X11Window::SetIcon(const IconImage& icon)
 {
+    if (m_destroyed)
+        return;
     m_display.SetIcon(m_handle, icon);
     XFlush(m_connection);
 }
 
 void X11Window::SetOuterBounds(const Rect& outer)
 {
+    if (m_destroyed)
+        return;
     m_extents = m_display.ReadFrameExtents(m_handle);
     Size client = ClientSizeFor(outer);
     // A dialog's fixed size has to allow the new size before asking for it.
@@ -138,6 +149,8 @@ Rect X11Window::OuterBounds() const
 
 void X11Window::Show(ShowState state)
 {
+    if (m_destroyed)
+        return;
     switch (state) {
     case ShowState::Normal:
     case ShowState::Maximized:
@@ -162,6 +175,8 @@ void X11Window::Show(ShowState state)
 
 void X11Window::Hide()
 {
+    if (m_destroyed)
+        return;
     XWithdrawWindow(m_connection, m_handle, m_display.Screen());
     m_mapped = false;
     XFlush(m_connection);
@@ -169,6 +184,8 @@ void X11Window::Hide()
 
 void X11Window::Activate()
 {
+    if (m_destroyed)
+        return;
     if (m_display.WindowManagerRunning()) {
         m_display.SendToRoot(m_handle, m_display.Atoms().net_active_window,
             { k_source_application, long(m_display.LastUserTime()), 0, 0, 0 });
@@ -190,6 +207,8 @@ PixelBuffer X11Window::BackBuffer()
 
 void X11Window::Present(std::span<const Rect> areas)
 {
+    if (m_destroyed)
+        return;
     for (const Rect& area : areas)
         m_surface.Put(m_handle, m_gc, area.Intersected({ 0, 0, m_size.width, m_size.height }));
     m_surface.Finish();

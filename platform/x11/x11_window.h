@@ -30,6 +30,8 @@ public:
 
     // For the event pump.
     ::Window Handle() const { return m_handle; }
+    /// The server destroyed the window for another client: nothing is sent for it any more.
+    void MarkDestroyed() { m_destroyed = true; }
     bool InputEnabled() const { return m_input_enabled; }
     /// True when the size differs from the one last reported.
     bool UpdateSize(Size size);
@@ -56,6 +58,7 @@ private:
     bool m_mapped { false };
     bool m_maximized { false };
     bool m_input_enabled { true };
+    bool m_destroyed { false };
 };
 
 }

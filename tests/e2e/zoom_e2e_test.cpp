@@ -195,6 +195,17 @@ TEST_F(Program, OpensAtItsPlaceAndEndsWithExitCode0WhenClosed)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST_F(Program, AWindowDestroyedByAnotherProgramEndsItWithExitCode0)
+{
+    ASSERT_TRUE(WaitUntil([&] { return OuterFrame().width != 0; }));
+    EXPECT_EQ(RunCommand({ "xdotool", "windowclose", std::to_string(window) }), 0);
+    int status = -1;
+    ASSERT_TRUE(WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
+    pid = -1;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(Program, ShowsTheSquarePictureAndScrollBarsComeAndGo)
 {
     // The 169 x 169 box at (96, 160): picture inside, the window's background just outside.

@@ -772,29 +772,35 @@ TEST_F(X11WithoutManager, NextEventWaitsUntilTheDeadlineAndNoLonger)
     EXPECT_EQ(event->window, window.get());
 }
 
-TEST_F(X11WithoutManager, ProtocolErrorsAreReportedAndSurvived)
+TEST_F(X11WithoutManager, ProtocolErrorsAreReportedAndSurvivedButNotThoseOfWindowsDestroyedFromOutside)
 {
     auto window = CreateWindow(display(), k_requested);
     SyncBackend();
-    // Another client destroys the window under the backend's feet.
+    // Another client destroys the window under the backend's feet: what the
+    // backend still sends for it fails, as expected, without a word.
     XDestroyWindow(probe().Connection(), HandleOf(*window));
     XSync(probe().Connection(), False);
-
     testing::internal::CaptureStderr();
     Rect bounds = window->OuterBounds();
-    std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(bounds, Rect {});
-    EXPECT_EQ(CountLines(errors), 1) << errors;
-    EXPECT_TRUE(StartsWith(errors, "zoom: X error: BadWindow")) << errors;
-
-    testing::internal::CaptureStderr();
     window.reset();
     auto other = CreateWindow(display(), k_requested);
     other->Show(ShowState::Normal);
     bool exposed = PumpUntilKind(display(), EventKind::Expose, other.get()).has_value();
-    errors = testing::internal::GetCapturedStderr();
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bounds, Rect {});
     EXPECT_TRUE(exposed);
+    EXPECT_EQ(errors, "");
+
+    // Any other error is reported in one line, and the connection goes on.
+    ::Display* connection = static_cast<platform::X11Display&>(display()).Connection();
+    testing::internal::CaptureStderr();
+    XMapWindow(connection, 0x3FFFFF);
+    XSync(connection, False);
+    errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CountLines(errors), 1) << errors;
     EXPECT_TRUE(StartsWith(errors, "zoom: X error: BadWindow")) << errors;
+    other->Hide();
+    SyncBackend();
 }
 
 TEST_F(X11WithoutManager, LosingTheServerEndsTheProgramWithOneLine)
