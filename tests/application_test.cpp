@@ -25,7 +25,9 @@ TEST(ApplicationTitle, FollowsTheExecutableName)
              Case { "/opt/트랙바", "트랙바" },
              // Bytes that are no character show as replacement characters.
              Case { "/opt/Z\xC3", "Z\uFFFD" },
-             Case { "/opt/\xFF" "AB", "\uFFFDab" },
+             Case { "/opt/\xFF"
+                    "AB",
+                 "\uFFFDab" },
          })
         EXPECT_EQ(toolkit::ApplicationTitleFromPath(c.path), c.title) << c.path;
 }

@@ -209,6 +209,37 @@ TEST(EntryPoint, TheMaximisedStartUpStateOpensTheWindowMaximised)
 
 namespace {
 
+TEST(ErrorBox, OpensOnTheMonitorOfTheWindowItAnswersFor)
+{
+    const platform::Rect left { 0, 0, 1920, 1080 }, right { 1920, 0, 1280, 1024 };
+    struct Case {
+        const char* what;
+        platform::Rect window;
+        platform::Rect monitor;
+    };
+    for (const Case& c : { Case { "on the left monitor", { 547, 132, 496, 486 }, left },
+             Case { "on the right monitor", { 2500, 300, 496, 486 }, right },
+             Case { "hanging off the right monitor's corner", { 3100, 900, 496, 486 }, right } }) {
+        SCOPED_TRACE(c.what);
+        Session session({ .screen = { 0, 0, 3200, 1080 }, .monitors = { left, right } });
+        session.Then([&] {
+            Form1->SetBounds(c.window.x, c.window.y, c.window.width, c.window.height);
+            Form1->TrackBar1->OnChange = [](TObject*) { throw Exception("Handler failed"); };
+            session.app.KeyDown(*Form1, platform::Key::End);
+        });
+        session.Then([&] {
+            TMessageForm* box = test_support::OpenErrorBox(session.app.Application());
+            ASSERT_NE(box, nullptr);
+            platform::Rect outer = HeadlessApp::WindowOf(*box).OuterBounds();
+            EXPECT_EQ(outer.Intersected(c.monitor), outer) << outer.x << "," << outer.y;
+            Form1->TrackBar1->OnChange = nullptr;
+            session.app.KeyDown(*box, platform::Key::Return);
+        });
+        session.CloseMainWindow();
+        EXPECT_EQ(session.Run([](TApplication& app) { app.CreateForm(Form1); }), 0);
+    }
+}
+
 TEST(ErrorBox, SpaceAnswersWhenItIsLetGo)
 {
     Session session;

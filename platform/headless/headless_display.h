@@ -4,6 +4,7 @@
 // virtual, and tests post the input a user would give.
 
 #include "platform/backend.h"
+#include "platform/monitor_area.h"
 
 #include <deque>
 #include <functional>
@@ -19,6 +20,8 @@ struct HeadlessOptions {
     int depth { 24 };
     ShowState startup_show_state { ShowState::Normal };
     Rect screen { 0, 0, 1920, 1080 };
+    /// The screen's monitors; none means one that fills it.
+    std::vector<Rect> monitors {};
     FrameExtents frame { .left = 8, .right = 8, .top = 31, .bottom = 8 };
 };
 
@@ -29,7 +32,10 @@ public:
 
     int Dpi() const override { return m_options.dpi; }
     ShowState StartupShowState() const override { return m_options.startup_show_state; }
-    Rect MonitorArea(Point) const override { return m_options.screen; }
+    Rect MonitorArea(Point screen_point) const override
+    {
+        return MonitorWorkArea(m_options.monitors, std::nullopt, m_options.screen, screen_point);
+    }
     void SetApplicationTitle(std::string_view utf8) override { m_application_title = utf8; }
     std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
     bool Pending() override { return !m_queue.empty(); }

@@ -1,5 +1,8 @@
 #include "platform/x11/x11_display.h"
 
+#include "platform/monitor_area.h"
+#include "platform/x11/x11_monitors.h"
+
 #include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_window.h"
 
@@ -183,18 +186,26 @@ int X11Display::Depth() const
     return DefaultDepth(m_connection, m_screen);
 }
 
-Rect X11Display::MonitorArea(Point) const
+Rect X11Display::MonitorArea(Point screen_point) const
 {
+    Rect screen { 0, 0, DisplayWidth(m_connection, m_screen), DisplayHeight(m_connection, m_screen) };
+    // The manager's work area of the current desktop, where what it says makes sense.
+    std::optional<Rect> work_area;
     std::vector<long> area = ReadLongs(m_root, m_atoms.net_workarea, XA_CARDINAL);
-    if (area.size() >= 4) {
-        std::vector<long> current = ReadLongs(m_root, m_atoms.net_current_desktop, XA_CARDINAL);
-        size_t desktop = current.empty() ? 0 : size_t(current[0]);
-        if ((desktop + 1) * 4 > area.size())
-            desktop = 0;
-        const long* rect = &area[desktop * 4];
-        return { int(rect[0]), int(rect[1]), int(rect[2]), int(rect[3]) };
+    std::vector<long> current = ReadLongs(m_root, m_atoms.net_current_desktop, XA_CARDINAL);
+    long desktop = current.empty() ? 0 : current[0];
+    size_t desktops = area.size() / 4;
+    if (desktop < 0 || size_t(desktop) >= desktops)
+        desktop = 0;
+    if (desktops > 0) {
+        const long* r = &area[size_t(desktop) * 4];
+        bool sane = r[2] > 0 && r[3] > 0 && r[0] >= 0 && r[1] >= 0 && r[0] + r[2] <= screen.width
+            && r[1] + r[3] <= screen.height;
+        if (sane)
+            work_area = Rect { int(r[0]), int(r[1]), int(r[2]), int(r[3]) };
     }
-    return { 0, 0, DisplayWidth(m_connection, m_screen), DisplayHeight(m_connection, m_screen) };
+    std::vector<Rect> monitors = ReadMonitors(m_connection, m_root);
+    return MonitorWorkArea(monitors, work_area, screen, screen_point);
 }
 
 void X11Display::SetApplicationTitle(std::string_view utf8)

@@ -172,6 +172,7 @@ bool Xvfb::StartServer(int number, const Options& options)
         for (const char* argument : { "Xvfb", name.c_str(), "-screen", "0", options.screen.c_str(), "-dpi",
                  "96", "-nolisten", "tcp", "-noreset", "-displayfd", "3" })
             command.push_back(argument);
+        command.insert(command.end(), options.extra_arguments.begin(), options.extra_arguments.end());
         pid = Spawn(command, ready[1]);
     } catch (...) {
         close(ready[0]);

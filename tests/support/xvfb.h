@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace test_support {
 
@@ -17,6 +18,8 @@ public:
         // The server in an IPC namespace of its own, where it can't map the
         // clients' shared memory although it offers MIT-SHM. Needs root.
         bool separate_ipc_namespace { false };
+        // More of Xvfb's own arguments: further screens, extensions.
+        std::vector<std::string> extra_arguments {};
     };
 
     Xvfb();

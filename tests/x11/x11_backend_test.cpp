@@ -3,7 +3,9 @@
 
 #include "platform/backend.h"
 #include "platform/keys.h"
+#include "platform/monitor_area.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_monitors.h"
 #include "platform/x11/x11_platform.h"
 #include "platform/x11/x11_surface.h"
 #include "platform/x11/x11_window.h"
@@ -380,12 +382,61 @@ TEST_F(X11WithoutManager, MonitorAreaIsTheCurrentDesktopsWorkArea)
         long desktop;
         Rect area;
     };
+    // Desktop numbers another program wrote out of range (0xFFFFFFFF reads as -1) give the first desktop.
     for (const Case& c : { Case { 1, { 10, 20, 1800, 1100 } }, Case { 0, { 0, 0, 1920, 1200 } },
-             Case { 7, { 0, 0, 1920, 1200 } } }) {
+             Case { 7, { 0, 0, 1920, 1200 } }, Case { 0xFFFFFFFF, { 0, 0, 1920, 1200 } },
+             Case { -2, { 0, 0, 1920, 1200 } } }) {
         SCOPED_TRACE(c.desktop);
         probe().SetRootProperty("_NET_CURRENT_DESKTOP", XA_CARDINAL, { c.desktop });
         EXPECT_EQ(display().MonitorArea({ 500, 500 }), c.area);
     }
+    // A work area that leaves the screen is no work area.
+    probe().SetRootProperty("_NET_WORKAREA", XA_CARDINAL, { 31888, -4912, 1800, 1100 });
+    probe().SetRootProperty("_NET_CURRENT_DESKTOP", XA_CARDINAL, { 0 });
+    EXPECT_EQ(display().MonitorArea({ 500, 500 }), (Rect { 0, 0, 1920, 1200 }));
+}
+
+TEST(X11Monitors, TheWorkAreaOnTheMonitorThatHoldsThePoint)
+{
+    const Rect screen { 0, 0, 3840, 1200 };
+    const std::vector<Rect> two = { { 0, 0, 1920, 1200 }, { 1920, 0, 1920, 1080 } };
+    struct Case {
+        const char* what;
+        std::vector<Rect> monitors;
+        std::optional<Rect> work_area;
+        Point point;
+        Rect area;
+    };
+    const Case cases[] = {
+        { "no monitors known", {}, std::nullopt, { 2000, 100 }, screen },
+        { "the first monitor", two, std::nullopt, { 100, 100 }, two[0] },
+        { "the second monitor", two, std::nullopt, { 2000, 100 }, two[1] },
+        { "below the second's shorter bottom: the nearest", two, std::nullopt, { 2500, 1150 }, two[1] },
+        { "off every monitor: the nearest", two, std::nullopt, { 5000, -50 }, two[1] },
+        { "the work area's part on it", two, Rect { 0, 30, 3840, 1170 }, { 2000, 100 },
+            { 1920, 30, 1920, 1050 } },
+        { "a work area that misses it", two, Rect { 0, 0, 1920, 1200 }, { 2000, 100 }, two[1] },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::MonitorWorkArea(c.monitors, c.work_area, screen, c.point), c.area);
+    }
+}
+
+TEST(X11Monitors, XineramaHeadsAreReadWhereRandRKnowsFewer)
+{
+    std::unique_ptr<test_support::Xvfb> server;
+    ASSERT_NO_THROW(
+        server = std::make_unique<test_support::Xvfb>(test_support::Xvfb::Options {
+            .screen = "1024x768x24", .extra_arguments = { "+xinerama", "-screen", "1", "1024x768x24" } }));
+    ::Display* connection = XOpenDisplay(nullptr);
+    ASSERT_NE(connection, nullptr);
+    // Xvfb puts both heads at the origin; what matters is that both are read.
+    std::vector<Rect> monitors = platform::ReadMonitors(connection, DefaultRootWindow(connection));
+    EXPECT_EQ(monitors.size(), 2u);
+    for (const Rect& monitor : monitors)
+        EXPECT_EQ(monitor, (Rect { 0, 0, 1024, 768 }));
+    XCloseDisplay(connection);
 }
 
 TEST_F(X11WithoutManager, WindowTakesTheRequestedPlaceAndNamesItsProgram)
