@@ -87,3 +87,10 @@ awk -v warm="$warm" '
 # in fresh processes.
 text=$(for _ in $(seq 9); do build-release/bench/text_start; done | sort -n | sed -n 5p)
 echo "text set-up (first text measured, fresh process, median of 9): $text ms"
+
+# Presenting on screens whose pixels are not the back buffer's: the conversion of a 1000 x 1000 frame.
+build-release/bench/convert_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
+    --benchmark_out="$out/convert.csv" --benchmark_out_format=csv >/dev/null 2>&1
+awk -F, '/_median"/ { name = $1; gsub(/"/, "", name); sub(/_median$/, "", name); t[name] = $3 }
+    END { printf "frame 1000 x 1000 on a 16-bit screen: %.2f ms, on an 8-bit screen: %.2f ms; the 24-bit copy: %.2f ms\n",
+        t["Convert16Bit"], t["Convert8BitCube"], t["Copy24Bit"] }' "$out/convert.csv"

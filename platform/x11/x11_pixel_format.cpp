@@ -42,6 +42,11 @@ namespace {
         return (value * (levels - 1) * 32 + (2 * threshold + 1) * 255) / (255 * 32);
     }
 
+    size_t ExactHash(uint32_t rgb)
+    {
+        return (rgb ^ rgb >> 12) & 0xFFFF;
+    }
+
     int DistanceSquared(uint32_t a, uint32_t b)
     {
         int dr = Red(a) - Red(b), dg = Green(a) - Green(b), db = Blue(a) - Blue(b);
@@ -73,8 +78,14 @@ X11PixelFormat::X11PixelFormat(Palette palette, int bits_per_pixel, ByteOrder or
     , m_bits_per_pixel(bits_per_pixel)
     , m_order(order)
 {
-    if (m_palette.levels >= 2)
+    for (const auto& [colour, cell] : m_palette.exact)
+        m_maybe_exact.set(ExactHash(colour));
+    if (m_palette.levels >= 2) {
+        for (int threshold = 0; threshold < 16; ++threshold)
+            for (int value = 0; value < 256; ++value)
+                m_level[threshold][value] = uint8_t(Level(value, m_palette.levels, threshold));
         return;
+    }
     m_nearest.resize(32 * 32 * 32);
     for (uint32_t i = 0; i < m_nearest.size(); ++i) {
         auto byte = [](uint32_t five) { return five << 3 | five >> 2; };
@@ -105,16 +116,13 @@ uint32_t X11PixelFormat::Nearest(uint32_t rgb) const
 
 uint32_t X11PixelFormat::Dithered(uint32_t rgb, int x, int y) const
 {
-    int threshold = k_bayer[y & 3][x & 3];
-    int levels = m_palette.levels;
+    const uint8_t* level = m_level[k_bayer[y & 3][x & 3]];
+    size_t levels = size_t(m_palette.levels);
     if (m_palette.gray) {
         int luminance = (Red(rgb) * 299 + Green(rgb) * 587 + Blue(rgb) * 114 + 500) / 1000;
-        return m_palette.cells[size_t(Level(luminance, levels, threshold))];
+        return m_palette.cells[level[luminance]];
     }
-    size_t r = size_t(Level(Red(rgb), levels, threshold));
-    size_t g = size_t(Level(Green(rgb), levels, threshold));
-    size_t b = size_t(Level(Blue(rgb), levels, threshold));
-    return m_palette.cells[(r * size_t(levels) + g) * size_t(levels) + b];
+    return m_palette.cells[(level[Red(rgb)] * levels + level[Green(rgb)]) * levels + level[Blue(rgb)]];
 }
 
 uint32_t X11PixelFormat::PixelFor(uint32_t rgb, int x, int y) const
@@ -122,9 +130,11 @@ uint32_t X11PixelFormat::PixelFor(uint32_t rgb, int x, int y) const
     rgb &= 0xFFFFFF;
     if (!m_mapped)
         return m_red[Red(rgb)] | m_green[Green(rgb)] | m_blue[Blue(rgb)];
-    for (const auto& [colour, cell] : m_palette.exact) {
-        if (colour == rgb)
-            return cell;
+    if (m_maybe_exact[ExactHash(rgb)]) {
+        for (const auto& [colour, cell] : m_palette.exact) {
+            if (colour == rgb)
+                return cell;
+        }
     }
     if (m_palette.levels >= 2)
         return Dithered(rgb, x, y);

@@ -7,6 +7,7 @@
 // one where the program reserved it, otherwise the colour cube's (or grey
 // ramp's) with an ordered dither, so that pictures keep their shades.
 
+#include <bitset>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -61,6 +62,10 @@ private:
     uint32_t m_blue[256] {};
     // The nearest cell for every 5-bit-a-channel colour, when the map had no room for a cube.
     std::vector<uint32_t> m_nearest;
+    // The cube level of each channel value under each dither threshold.
+    uint8_t m_level[16][256] {};
+    // Which colours may be exact ones: most pixels are not, and need no search.
+    std::bitset<65536> m_maybe_exact;
 };
 
 }
