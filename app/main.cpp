@@ -7,7 +7,9 @@
 #include "ui/Unit1.h"
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +21,17 @@ std::string ExecutablePath(const char* fallback)
     return length > 0 ? std::string(path, size_t(length)) : std::string(fallback);
 }
 
+// Descriptors 0 to 2 must be taken before anything is opened: closed, the X
+// connection would become standard error, and the program's own lines would
+// go down it.
+void KeepStandardDescriptorsOpen()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) == -1)
+            _exit(1);
+    }
+}
+
 void PrintLine(std::string_view line)
 {
     std::fprintf(stderr, "zoom: %.*s\n", int(line.size()), line.data());
@@ -28,6 +41,9 @@ void PrintLine(std::string_view line)
 
 int main(int, char** argv)
 {
+    KeepStandardDescriptorsOpen();
+    // A write to a server that has gone fails into the lost-connection report instead of killing us silently.
+    std::signal(SIGPIPE, SIG_IGN);
     // The font configuration loads while the display connection opens and the form is read.
     toolkit::StartTextSetUp();
     platform::OpenedDisplay opened = platform::OpenX11Display({ .class_name = "zoom",

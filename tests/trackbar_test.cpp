@@ -1,6 +1,7 @@
 // The slider drawn on the headless backend in every orientation, tick placement and selection.
 
 #include "tests/support/headless_app.h"
+#include "toolkit/core/exception.h"
 #include "toolkit/trackbar.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,37 @@ TEST(TrackBarDrawing, TicksSideAndSelectionFollowTheSettings)
             }
         }
     }
+}
+
+TEST(TrackBarChange, AHandlerThatSetsItselfOffWithoutEndIsStoppedWithAnError)
+{
+    HeadlessApp app;
+    TForm form(&app.Application());
+    auto* slider = TComponent::Create<TTrackBar>(&form);
+    slider->SetName("TrackBar1");
+    slider->SetParent(&form);
+    slider->SetMax(1000);
+    int runs = 0;
+    // Like a show handler bound to the slider: each run flips the position, which fires it again.
+    slider->OnChange = [&](TObject*) {
+        ++runs;
+        slider->SetPosition(slider->Position() == 169 ? 153 : 169);
+    };
+    try {
+        slider->SetPosition(169);
+        FAIL() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(), "The OnChange handler of TrackBar1 sets off itself without end");
+    }
+    EXPECT_EQ(runs, 64);
+    // A handler that settles still runs nested as deep as it needs to.
+    runs = 0;
+    slider->OnChange = [&](TObject*) {
+        if (++runs < 10)
+            slider->SetPosition(slider->Position() + 1);
+    };
+    EXPECT_NO_THROW(slider->SetPosition(500));
+    EXPECT_EQ(runs, 10);
 }
 
 }

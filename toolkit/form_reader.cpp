@@ -60,6 +60,11 @@ namespace {
             }
             if (!found)
                 Fail(class_name, "unknown class \"" + class_name.text + "\"");
+            // Fields and handlers find components by name: a second one would take the first one's place.
+            for (const auto& existing : m_form.Components()) {
+                if (existing->Name() == name.text)
+                    Fail(name, "a second component named \"" + name.text + "\"");
+            }
             std::unique_ptr<TControl> made = found->make(&m_form);
             TControl* child = made.get();
             m_form.InsertComponent(std::move(made));

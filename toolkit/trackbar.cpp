@@ -1,6 +1,7 @@
 #include "toolkit/trackbar.h"
 
 #include "platform/keys.h"
+#include "toolkit/core/exception.h"
 #include "toolkit/description/property_value.h"
 #include "toolkit/graphics/canvas.h"
 
@@ -79,8 +80,22 @@ void TTrackBar::UserMove(int position)
 
 void TTrackBar::Changed()
 {
-    if (OnChange)
+    if (!OnChange)
+        return;
+    // A handler that moves the slider fires itself again inside the setter; one
+    // that never settles would run until the stack ran out.
+    constexpr int k_depth_limit = 64;
+    if (m_change_depth >= k_depth_limit)
+        throw Exception("The OnChange handler of " + (Name().empty() ? std::string("a slider") : Name())
+            + " sets off itself without end");
+    ++m_change_depth;
+    try {
         OnChange(this);
+    } catch (...) {
+        --m_change_depth;
+        throw;
+    }
+    --m_change_depth;
 }
 
 void TTrackBar::SetFrequency(int frequency)

@@ -76,4 +76,5 @@ private:
     TTrackBarOrientation m_orientation { trHorizontal };
     TTickMark m_tick_marks { tmBottomRight };
     TTickStyle m_tick_style { tsAuto };
+    int m_change_depth { 0 };
 };

@@ -206,6 +206,36 @@ TEST_F(Program, AWindowDestroyedByAnotherProgramEndsItWithExitCode0)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST(StandardDescriptors, ClosedStandardErrorChangesNothing)
+{
+    test_support::Xvfb server(test_support::Xvfb::Options { .window_manager = true });
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, 2);
+    std::string binary = ZOOM_BINARY;
+    char* argv[] = { binary.data(), nullptr };
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // It comes up with standard error on /dev/null, not on what it opened next (the X connection),
+    // and closes as ever.
+    EXPECT_EQ(RunCommand({ "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Form1$" }), 0);
+    char target[256] {};
+    std::string fd2 = "/proc/" + std::to_string(pid) + "/fd/2";
+    EXPECT_GT(readlink(fd2.c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "/dev/null");
+    EXPECT_EQ(RunCommand({ "wmctrl", "-c", "Form1" }), 0);
+    int status = -1;
+    for (int i = 0; i < 250 && waitpid(pid, &status, WNOHANG) != pid; ++i)
+        std::this_thread::sleep_for(20ms);
+    if (!WIFEXITED(status)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        FAIL() << "the program did not end";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(Program, ShowsTheSquarePictureAndScrollBarsComeAndGo)
 {
     // The 169 x 169 box at (96, 160): picture inside, the window's background just outside.
