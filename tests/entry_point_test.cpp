@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <deque>
 
 using test_support::HeadlessApp;
@@ -238,6 +240,27 @@ TEST(ErrorBox, OpensOnTheMonitorOfTheWindowItAnswersFor)
         session.CloseMainWindow();
         EXPECT_EQ(session.Run([](TApplication& app) { app.CreateForm(Form1); }), 0);
     }
+}
+
+TEST(ErrorBox, AFailureWhileABoxIsUpEndsTheProgramWithOneLine)
+{
+    EXPECT_EXIT(
+        {
+            HeadlessApp app;
+            // Whatever fails while the box is open (its own back buffer, say) would open the next box.
+            app.Display().SetIdleHandler([&] {
+                if (test_support::OpenErrorBox(app.Application())) {
+                    try {
+                        throw std::bad_alloc();
+                    } catch (...) {
+                        app.Application().HandleException();
+                    }
+                }
+            });
+            app.Application().ShowException(Exception("First"));
+            std::_Exit(3);
+        },
+        testing::ExitedWithCode(1), "^zoom: Out of memory\n$");
 }
 
 TEST(ErrorBox, SpaceAnswersWhenItIsLetGo)

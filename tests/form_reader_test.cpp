@@ -143,7 +143,8 @@ TEST(FormReader, RejectsMalformedDescriptionsNamingTheLineAndTheWord)
         { "object S: TForm1\n  object Image1: TImage\n    Picture.Data = {0A54\n",
             "line 3: binary data without its closing" },
         { "", "line 1: \"object\" expected, found the end of the description" },
-        { "object S: TForm1\n  object TrackBar1: TTrackBar\n  end\n  object TrackBar1: TTrackBar\n  end\nend\n",
+        { "object S: TForm1\n  object TrackBar1: TTrackBar\n  end\n  object TrackBar1: TTrackBar\n  "
+          "end\nend\n",
             "line 4: a second component named \"TrackBar1\"" },
         { "object S: TForm1\n  object Image1: TImage\n  end\n  object Image1: TImage\n  end\nend\n",
             "line 4: a second component named \"Image1\"" },

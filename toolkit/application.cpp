@@ -188,7 +188,23 @@ void TApplication::HandleException()
 
 void TApplication::ShowException(const Exception& error)
 {
-    ShowMessageBox(m_title, toolkit::ErrorBoxText(error.Message()));
+    // A failure while a box is up (no memory left for the box itself, say)
+    // would open a box inside the box, and so on: one line, and the end.
+    if (m_showing_error) {
+        std::fprintf(stderr, "%s: %s\n", m_title.c_str(), error.Message().c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    m_showing_error = true;
+    try {
+        ShowMessageBox(m_title, toolkit::ErrorBoxText(error.Message()));
+    } catch (...) {
+        toolkit::CaughtError caught = toolkit::ClassifyCurrentException();
+        std::fprintf(stderr, "%s: %s\n", m_title.c_str(), caught.message.c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    m_showing_error = false;
 }
 
 int TApplication::SetTimer(

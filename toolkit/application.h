@@ -106,6 +106,7 @@ private:
     TForm* m_main_form { nullptr };
     TForm* m_active_form { nullptr };
     bool m_terminated { false };
+    bool m_showing_error { false };
     std::vector<Timer> m_timers;
     int m_next_timer_id { 1 };
 };
