@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <algorithm>
 
 using namespace std::chrono_literals;
@@ -280,6 +282,24 @@ TEST_F(MainWindow, TheWheelScrollsWhenABarIsShown)
             .button = platform::Button::WheelDown });
     app.Process();
     EXPECT_GT(Form1->HorzScrollBar().Position(), 0);
+}
+
+TEST_F(MainWindow, ARangeUpToTheIntegerLimitKeepsEveryEdgeInRange)
+{
+    Show();
+    Form1->TrackBar1->SetMax(INT_MAX);
+    app.Tap(*Form1, platform::Key::End);
+    EXPECT_EQ(Form1->TrackBar1->Position(), INT_MAX);
+    // The box cannot reach past what an edge can hold; it stays as large as it can be, and drawn.
+    Rect box = Form1->Image1->BoundsRect();
+    EXPECT_EQ(box.x, 96);
+    EXPECT_GT(box.width, 1'000'000);
+    EXPECT_GT(box.Right(), box.x);
+    EXPECT_EQ(Form1->HorzScrollBar().Range(), box.Right());
+    Form1->HorzScrollBar().SetPosition(INT_MAX);
+    Form1->VertScrollBar().SetPosition(INT_MAX);
+    app.Process();
+    EXPECT_NE(HeadlessApp::WindowOf(*Form1).PresentedPixel(10, 10), toolkit::ColorToRGB(clBtnFace));
 }
 
 TEST_F(MainWindow, ClickingThePictureChangesNothing)

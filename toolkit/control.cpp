@@ -4,6 +4,8 @@
 #include "toolkit/description/property_value.h"
 #include "toolkit/win_control.h"
 
+#include <algorithm>
+
 TControl::TControl(TComponent* owner)
     : TComponent(owner)
 {
@@ -16,6 +18,12 @@ TControl::~TControl()
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
+    // Edges are sums: kept well inside int, whatever a handler asks for.
+    constexpr int k_max_coordinate = 1 << 24;
+    left = std::clamp(left, -k_max_coordinate, k_max_coordinate);
+    top = std::clamp(top, -k_max_coordinate, k_max_coordinate);
+    width = std::clamp(width, 0, k_max_coordinate);
+    height = std::clamp(height, 0, k_max_coordinate);
     Rect bounds { left, top, width, height };
     if (bounds == m_bounds)
         return;

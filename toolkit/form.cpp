@@ -515,9 +515,13 @@ void TForm::SetProperty(std::string_view name, const PropertyValue& value)
         m_font.SetCharset(value.Enum<int>({ { "DEFAULT_CHARSET", DEFAULT_CHARSET }, { "ANSI_CHARSET", 0 } }));
     else if (name == "Font.Color")
         m_font.SetColor(ColorValue(value));
-    else if (name == "Font.Height")
-        m_font.SetHeight(value.Integer());
-    else if (name == "Font.Name")
+    else if (name == "Font.Height") {
+        // Far beyond any readable text, and far from the int limits that scaling multiplies towards.
+        int height = value.Integer();
+        if (height < -10000 || height > 10000)
+            value.Fail("Font.Height " + std::to_string(height) + " is out of range");
+        m_font.SetHeight(height);
+    } else if (name == "Font.Name")
         m_font.SetName(value.String());
     else if (name == "Font.Style") {
         unsigned style = 0;

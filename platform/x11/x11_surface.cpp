@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <sys/ipc.h>
@@ -44,6 +45,14 @@ PixelBuffer X11Surface::Pixels(Size size)
     size = { std::max(size.width, 1), std::max(size.height, 1) };
     int have_width = m_image ? m_image->width : 0;
     int have_height = m_image ? m_image->height : 0;
+    // A window that shrank far gives its memory back; one that grew gets room.
+    bool far_too_large = int64_t(have_width) * have_height > 4 * int64_t(size.width) * size.height
+        && int64_t(have_width) * have_height > int64_t(1) << 20;
+    if (far_too_large) {
+        Allocate(size);
+        have_width = size.width;
+        have_height = size.height;
+    }
     if (size.width > have_width || size.height > have_height) {
         int screen = DefaultScreen(m_display);
         Allocate({ Grow(size.width, have_width, DisplayWidth(m_display, screen)),

@@ -16,6 +16,17 @@ namespace {
     // _NET_WM_STATE client message actions.
     constexpr long k_state_remove = 0;
     constexpr long k_state_add = 1;
+    enum Along { Width, Height };
+
+    // What a window may ask for: what X carries (16 bits) and twice the screen,
+    // so that a description's size cannot ask for gigabytes of back buffer.
+    int MaxSide(::Display* connection, Along along)
+    {
+        int screen = DefaultScreen(connection);
+        int side = along == Width ? DisplayWidth(connection, screen) : DisplayHeight(connection, screen);
+        return std::min(32767, 2 * side);
+    }
+
     // EWMH source indication: a normal application.
     constexpr long k_source_application = 1;
 
@@ -29,7 +40,8 @@ X11Window::X11Window(X11Display& display, const WindowOptions& options)
 {
     const X11Atoms& atoms = m_display.Atoms();
     const Rect& outer = options.outer;
-    Size provisional { std::max(outer.width, 1), std::max(outer.height, 1) };
+    Size provisional { std::clamp(outer.width, 1, MaxSide(m_connection, Width)),
+        std::clamp(outer.height, 1, MaxSide(m_connection, Height)) };
 
     XSetWindowAttributes attributes {};
     // Everything gets painted from the back buffer; a background would flash
@@ -239,8 +251,8 @@ std::optional<Rect> X11Window::AddExposure(const Rect& area, bool last)
 
 Size X11Window::ClientSizeFor(const Rect& outer) const
 {
-    return { std::max(outer.width - m_extents.left - m_extents.right, 1),
-        std::max(outer.height - m_extents.top - m_extents.bottom, 1) };
+    return { std::clamp(outer.width - m_extents.left - m_extents.right, 1, MaxSide(m_connection, Width)),
+        std::clamp(outer.height - m_extents.top - m_extents.bottom, 1, MaxSide(m_connection, Height)) };
 }
 
 void X11Window::WriteNormalHints(const Rect& outer, Size client)

@@ -485,6 +485,19 @@ TEST_F(X11WithoutManager, WindowTakesTheRequestedPlaceAndNamesItsProgram)
     EXPECT_FALSE(size_hints.flags & (PMinSize | PMaxSize));
 }
 
+TEST_F(X11WithoutManager, SizesBeyondWhatXCarriesAreCutToIt)
+{
+    testing::internal::CaptureStderr();
+    auto window = CreateWindow(display(), { 0, 0, 1'000'000, 1'000'000 });
+    SyncBackend();
+    Size client = window->ClientSize();
+    EXPECT_LE(client.width, 32767);
+    EXPECT_LE(client.height, 32767);
+    window->SetOuterBounds({ 0, 0, 2'000'000, 40 });
+    SyncBackend();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(X11WithoutManager, TitlesAndIconsReachTheWindowAndTheLeader)
 {
     auto window = CreateWindow(display(), k_requested);
