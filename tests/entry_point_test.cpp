@@ -263,6 +263,43 @@ TEST(ErrorBox, AFailureWhileABoxIsUpEndsTheProgramWithOneLine)
         testing::ExitedWithCode(1), "^zoom: Out of memory\n$");
 }
 
+TEST(ErrorBox, LongTextsWrapAndTheBoxStaysOnTheMonitor)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        bool wide;
+    };
+    std::string words;
+    for (int i = 0; i < 5000; ++i)
+        words += "word" + std::to_string(i) + " ";
+    const Case cases[] = {
+        { "a short text", "Bad picture", false },
+        { "100 000 characters without a space", std::string(100'000, 'x'), true },
+        { "thousands of words", words, true },
+        { "lines of their own", "one\ntwo\nthree", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessApp app;
+        platform::Rect outer;
+        std::string text;
+        app.Display().SetIdleHandler([&] {
+            TMessageForm* box = test_support::OpenErrorBox(app.Application());
+            ASSERT_NE(box, nullptr);
+            outer = HeadlessApp::WindowOf(*box).OuterBounds();
+            text = box->Text();
+            app.KeyDown(*box, platform::Key::Return);
+        });
+        app.Application().ShowException(Exception(c.text));
+        const platform::Rect monitor = app.Display().Options().screen;
+        EXPECT_EQ(outer.Intersected(monitor), outer)
+            << outer.x << "," << outer.y << " " << outer.width << "x" << outer.height;
+        EXPECT_EQ(outer.width > monitor.width / 2, c.wide) << outer.width;
+        EXPECT_EQ(text, toolkit::ErrorBoxText(c.text)) << "the text itself is whole";
+    }
+}
+
 TEST(ErrorBox, SpaceAnswersWhenItIsLetGo)
 {
     Session session;

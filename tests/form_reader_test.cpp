@@ -140,6 +140,9 @@ TEST(FormReader, RejectsMalformedDescriptionsNamingTheLineAndTheWord)
         { "object S: TForm1\n  Font.Style = [fsBold fsItalic]\nend\n",
             "line 2: \",\" expected, found \"fsItalic\"" },
         { "object S: TForm1\n  Left = $10\nend\n", "line 2: unexpected character \"$\"" },
+        // Bytes that would not show are quoted by their code.
+        { "object S: TForm1\n  Left = \x01\nend\n", "line 2: unexpected character \"\\x01\"" },
+        { "object S: TForm1\n  Left = \xEF\nend\n", "line 2: unexpected character \"\\xEF\"" },
         { "object S: TForm1\n  object Image1: TImage\n    Picture.Data = {0A5}\n  end\nend\n",
             "line 3: binary data with an odd number of digits" },
         { "object S: TForm1\n  object Image1: TImage\n    Picture.Data = {0AZZ}\n  end\nend\n",

@@ -1,10 +1,13 @@
 #include "toolkit/message_form.h"
 
 #include "platform/keys.h"
+#include "toolkit/core/utf8.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/graphics/canvas.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -131,17 +134,93 @@ TMessageForm::TMessageForm(TComponent* owner)
     m_button->SetParent(this);
 }
 
+namespace {
+
+// The text in lines no wider than `width`: broken at spaces, a word too long
+// for a line broken between characters, at most `max_lines` of them (the last
+// then ending in an ellipsis).
+std::vector<std::string> WrapText(const TFont& font, std::string_view text, int width, size_t max_lines)
+{
+    std::vector<std::string> lines(1);
+    int line_width = 0;
+    auto width_of = [&](std::string_view part) { return toolkit::TextExtent(font, part).width; };
+    int space = width_of(" ");
+    auto new_line = [&] {
+        lines.emplace_back();
+        line_width = 0;
+    };
+    for (size_t at = 0; at < text.size() && lines.size() <= max_lines;) {
+        if (text[at] == '\n') {
+            new_line();
+            ++at;
+            continue;
+        }
+        size_t end = text.find_first_of(" \n", at);
+        std::string_view word
+            = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        at += word.size();
+        bool spaced = at < text.size() && text[at] == ' ';
+        if (spaced)
+            ++at;
+        int word_width = width_of(word);
+        if (line_width > 0 && line_width + word_width > width)
+            new_line();
+        if (word_width <= width) {
+            lines.back() += word;
+            line_width += word_width;
+        } else {
+            // Character by character; never inside a character's bytes.
+            for (size_t i = 0; i < word.size() && lines.size() <= max_lines;) {
+                size_t next = i;
+                toolkit::NextCharacter(word, next);
+                std::string_view character = word.substr(i, next - i);
+                int character_width = width_of(character);
+                if (line_width > 0 && line_width + character_width > width)
+                    new_line();
+                lines.back() += character;
+                line_width += character_width;
+                i = next;
+            }
+        }
+        if (spaced) {
+            lines.back() += ' ';
+            line_width += space;
+        }
+    }
+    if (lines.size() > max_lines) {
+        lines.resize(max_lines);
+        lines.back() += "\u2026";
+    }
+    return lines;
+}
+
+}
+
 void TMessageForm::Layout(const std::string& caption, const std::string& text)
 {
     SetCaption(caption);
     m_text = text;
-    m_line = toolkit::TextLine(Font(), text);
-    // An empty text still takes a line's height.
-    platform::Size extent = toolkit::TextLine(Font(), text.empty() ? " " : text).Extent();
+    toolkit::EventLoop& loop = *toolkit::CurrentEventLoop();
+    TForm* over = loop.ActiveForm() ? loop.ActiveForm() : loop.MainForm();
+    platform::Display& display = loop.Display();
+    Rect anchor = over && over->Handle() ? over->Handle()->OuterBounds() : display.MonitorArea({ 0, 0 });
+    Rect monitor = display.MonitorArea({ anchor.x + anchor.width / 2, anchor.y + anchor.height / 2 });
+
+    // The text in lines that leave the box room on the monitor, frame included.
     int text_left = k_margin + k_icon_size + k_margin;
-    int width
-        = std::max({ text_left + extent.width + 2 * k_margin, k_button_size.width + 2 * k_margin, 200 });
-    int body = std::max(k_icon_size, extent.height);
+    int line_height = toolkit::LineHeight(Font());
+    int most_width = std::max(200, monitor.width * 3 / 4 - text_left - 2 * k_margin);
+    int most_height = std::max(line_height, monitor.height * 3 / 4 - 4 * k_margin - k_button_size.height);
+    m_lines.clear();
+    int text_width = 0;
+    for (const std::string& line : WrapText(Font(), text, most_width, size_t(most_height / line_height))) {
+        m_lines.emplace_back(Font(), line);
+        text_width = std::max(text_width, m_lines.back().Extent().width);
+    }
+    // An empty text still takes a line's height.
+    int text_height = int(m_lines.size()) * line_height;
+    int width = std::max({ text_left + text_width + 2 * k_margin, k_button_size.width + 2 * k_margin, 200 });
+    int body = std::max(k_icon_size, text_height);
     int height = k_margin + body + k_margin + k_button_size.height + k_margin;
     m_button->SetBounds((width - k_button_size.width) / 2, height - k_margin - k_button_size.height,
         k_button_size.width, k_button_size.height);
@@ -152,11 +231,6 @@ void TMessageForm::Layout(const std::string& caption, const std::string& text)
     CreateHandle();
     platform::Size client = Handle()->ClientSize();
     int outer_width = 2 * width - client.width, outer_height = 2 * height - client.height;
-    toolkit::EventLoop& loop = *toolkit::CurrentEventLoop();
-    TForm* over = loop.ActiveForm() ? loop.ActiveForm() : loop.MainForm();
-    platform::Display& display = loop.Display();
-    Rect anchor = over && over->Handle() ? over->Handle()->OuterBounds() : display.MonitorArea({ 0, 0 });
-    Rect monitor = display.MonitorArea({ anchor.x + anchor.width / 2, anchor.y + anchor.height / 2 });
     int left = anchor.x + (anchor.width - outer_width) / 2;
     int top = anchor.y + (anchor.height - outer_height) / 2;
     left = std::clamp(left, monitor.x, std::max(monitor.x, monitor.Right() - outer_width));
@@ -168,9 +242,13 @@ void TMessageForm::Paint(TCanvas& canvas)
 {
     TForm::Paint(canvas);
     DrawStopIcon(canvas, { k_margin, k_margin });
-    int text_height = m_line.Extent().height;
-    int body = std::max(k_icon_size, text_height);
-    canvas.TextOut({ k_margin + k_icon_size + k_margin, k_margin + (body - text_height) / 2 }, m_line);
+    int line_height = toolkit::LineHeight(Font());
+    int text_height = int(m_lines.size()) * line_height;
+    int top = k_margin + (std::max(k_icon_size, text_height) - text_height) / 2;
+    for (const toolkit::TextLine& line : m_lines) {
+        canvas.TextOut({ k_margin + k_icon_size + k_margin, top }, line);
+        top += line_height;
+    }
 }
 
 void ShowMessageBox(const std::string& caption, const std::string& text)

@@ -3,6 +3,8 @@
 #include "toolkit/form.h"
 #include "toolkit/graphics/text.h"
 
+#include <vector>
+
 /// The modal error box: a stop sign, the message and an OK button that Enter,
 /// Space and Escape press too.
 class TMessageForm : public TForm {
@@ -10,7 +12,8 @@ public:
     explicit TMessageForm(TComponent* owner);
 
     const std::string& Text() const { return m_text; }
-    /// Sets the caption and the text, sizes the box to them and places it over the active window.
+    /// Sets the caption and the text, sizes the box to them and places it over
+    /// the active window; a text too wide for the monitor is wrapped, one too long cut short.
     void Layout(const std::string& caption, const std::string& text);
 
 protected:
@@ -20,7 +23,7 @@ private:
     class Button;
 
     std::string m_text;
-    toolkit::TextLine m_line;
+    std::vector<toolkit::TextLine> m_lines;
     Button* m_button { nullptr };
 };
 

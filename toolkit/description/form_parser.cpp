@@ -34,11 +34,15 @@ namespace {
         return c >= '0' && c <= '9';
     }
 
+    // A character in quotes for a message; one that would not show (a control
+    // character, a byte of a multi-byte sequence) as its code, \x00 to \xFF.
     std::string Quoted(char c)
     {
-        std::string quoted(3, '"');
-        quoted[1] = c;
-        return quoted;
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F)
+            return std::string("\"") + c + "\"";
+        constexpr char k_hex[] = "0123456789ABCDEF";
+        return std::string("\"\\x") + k_hex[byte >> 4] + k_hex[byte & 15] + "\"";
     }
 
     int HexValue(char c)
