@@ -172,6 +172,78 @@ TJPEGImage* Jpeg(TImage& image)
     return dynamic_cast<TJPEGImage*>(image.Picture().Graphic());
 }
 
+// A picture in print inks, as print workflows write them: Adobe's inverted
+// CMYK, or YCCK, with the APP14 marker that says which.
+std::vector<uint8_t> EncodeInks(int width, int height, J_COLOR_SPACE stored)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, stored);
+    jpeg_set_quality(&info, 95, TRUE);
+    info.write_Adobe_marker = TRUE;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(size_t(width) * 4);
+    while (info.next_scanline < info.image_height) {
+        int y = int(info.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            // Inverted inks: 255 is none.
+            row[4 * x] = uint8_t(255 - x * 4);
+            row[4 * x + 1] = uint8_t(255 - y * 4);
+            row[4 * x + 2] = uint8_t(255 - (x + y) * 2);
+            row[4 * x + 3] = uint8_t(255 - (x < 32 ? 0 : 80));
+        }
+        JSAMPROW rows[] = { row.data() };
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> jpeg(out, out + size);
+    std::free(out);
+    return jpeg;
+}
+
+TEST(JpegDecoder, DecodesPrintInksToTheColoursAnotherDecoderGives)
+{
+    for (J_COLOR_SPACE stored : { JCS_CMYK, JCS_YCCK }) {
+        SCOPED_TRACE(stored == JCS_CMYK ? "CMYK" : "YCCK");
+        constexpr int k_side = 64;
+        std::vector<uint8_t> jpeg = EncodeInks(k_side, k_side, stored);
+        TBitmap bitmap(k_side, k_side);
+        ASSERT_EQ(toolkit::DecodeJpeg(jpeg.data(), jpeg.size(), bitmap), 0);
+        // ImageMagick's own reading of the file, as 8-bit RGB.
+        std::string path = testing::TempDir() + "/inks.jpg";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+        std::string command = "convert " + path + " -depth 8 rgb:-";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::vector<uint8_t> reference(size_t(k_side) * k_side * 3);
+        size_t read = std::fread(reference.data(), 1, reference.size(), pipe);
+        pclose(pipe);
+        ASSERT_EQ(read, reference.size()) << "convert gave no picture";
+        int worst = 0;
+        for (int y = 0; y < k_side; ++y) {
+            for (int x = 0; x < k_side; ++x) {
+                uint32_t ours = bitmap.Pixel(x, y);
+                const uint8_t* theirs = &reference[(size_t(y) * k_side + size_t(x)) * 3];
+                worst = std::max({ worst, std::abs(int(ours >> 16) - theirs[0]),
+                    std::abs(int(ours >> 8 & 0xFF) - theirs[1]), std::abs(int(ours & 0xFF) - theirs[2]) });
+            }
+        }
+        EXPECT_LE(worst, 2);
+    }
+}
+
 TEST(PictureData, ReadsTheStoredBlock)
 {
     test_support::HeadlessApp app;

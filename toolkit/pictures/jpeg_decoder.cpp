@@ -44,6 +44,24 @@ namespace {
         errors.base.output_message = Silent;
     }
 
+    // Ink to light: each of R, G, B is what its ink and the black leave of it.
+    // Adobe's files, which say so in their APP14 marker, store the inks inverted.
+    void CmykToBgr(const JSAMPLE* cmyk, uint8_t* bgr, JDIMENSION width, bool inverted)
+    {
+        for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+            unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+            if (!inverted) {
+                c = 255 - c;
+                m = 255 - m;
+                y = 255 - y;
+                k = 255 - k;
+            }
+            bgr[0] = uint8_t((y * k + 127) / 255);
+            bgr[1] = uint8_t((m * k + 127) / 255);
+            bgr[2] = uint8_t((c * k + 127) / 255);
+        }
+    }
+
     int Failure(jpeg_decompress_struct& info, const ErrorManager& errors)
     {
         int code = errors.base.msg_code;
@@ -99,12 +117,24 @@ int DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap, CoefficientMem
     info.do_block_smoothing = TRUE;
     info.quantize_colors = FALSE;
     info.buffered_image = FALSE;
-    // Straight into the bitmap's layout.
-    info.out_color_space = JCS_EXT_BGR;
+    // Straight into the bitmap's layout; print inks (CMYK, YCCK) through a row of their own.
+    bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = inks ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_start_decompress(&info);
     if (int(info.output_width) != bitmap.Width() || int(info.output_height) != bitmap.Height()) {
         jpeg_destroy_decompress(&info);
         return -1;
+    }
+    if (inks) {
+        // From libjpeg's pool: freed with the decompressor, whichever way it ends.
+        JSAMPARRAY ink_row = (*info.mem->alloc_sarray)(
+            reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, info.output_width * 4, 1);
+        bool inverted = info.saw_Adobe_marker;
+        while (info.output_scanline < info.output_height) {
+            uint8_t* row = bitmap.Row(int(info.output_scanline));
+            jpeg_read_scanlines(&info, ink_row, 1);
+            CmykToBgr(ink_row[0], row, info.output_width, inverted);
+        }
     }
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = bitmap.Row(int(info.output_scanline));
