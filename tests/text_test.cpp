@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+
 #include <memory>
 #include <set>
 #include <string>
@@ -118,6 +121,33 @@ TEST(FontFile, OpensFacesThroughReadsAndRefusesWhatIsNoFace)
     EXPECT_EQ(toolkit::OpenFontFile("/nonexistent/face.ttf", 0), nullptr);
     EXPECT_EQ(toolkit::OpenFontFile(ZOOM_PICTURE_PATH, 0), nullptr);
     EXPECT_EQ(toolkit::OpenFontFile(serif, 7), nullptr);
+}
+
+// Under a limit of open files that leaves room for one more, both faces of the
+// caption still draw: the Latin face and the Korean one take turns with it.
+TEST(TextDeathTest, EveryFaceServesUnderATightLimitOfOpenFiles)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Every descriptor up to the highest taken, and room for exactly one more.
+            int highest = 0;
+            for (int fd = 0; fd < 1024; ++fd) {
+                if (fcntl(fd, F_GETFD) != -1)
+                    highest = fd;
+            }
+            // The holes below it filled: open takes the lowest free descriptor, which is this one.
+            for (int fd = 0; fd < highest; ++fd) {
+                if (fcntl(fd, F_GETFD) == -1)
+                    open("/dev/null", O_RDONLY);
+            }
+            rlimit limit;
+            limit.rlim_cur = limit.rlim_max = rlim_t(highest + 2);
+            setrlimit(RLIMIT_NOFILE, &limit);
+            bool right = TextExtent(FontOf(11), "트랙바를 끌어주세요.").width == 96;
+            std::_Exit(right ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }

@@ -19,7 +19,8 @@ namespace {
         static constexpr unsigned long k_block = 16384;
 
         FT_StreamRec stream {};
-        int file;
+        std::string path;
+        int file { -1 };
         unsigned long block_start { 0 };
         unsigned long block_size { 0 };
         unsigned char block[k_block];
@@ -28,6 +29,26 @@ namespace {
     FontStream& StreamOf(FT_Stream stream)
     {
         return *static_cast<FontStream*>(stream->descriptor.pointer);
+    }
+
+    // One font file is open at a time, whichever face reads: a program under a
+    // tight limit of open files still gets every face it needs.
+    FontStream* g_open = nullptr;
+
+    bool Reopen(FontStream& font)
+    {
+        if (font.file >= 0)
+            return true;
+        if (g_open && g_open != &font) {
+            close(g_open->file);
+            g_open->file = -1;
+        }
+        g_open = nullptr;
+        font.file = open(font.path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (font.file < 0)
+            return false;
+        g_open = &font;
+        return true;
     }
 
     // As many bytes as there are, up to `count`: 0 only at the end of the file or on an error.
@@ -51,6 +72,8 @@ namespace {
         if (count == 0)
             return offset <= stream->size ? 0 : 1;
         FontStream& font = StreamOf(stream);
+        if (!Reopen(font))
+            return 0;
         if (count > FontStream::k_block / 2)
             return Read(font.file, offset, buffer, count);
         if (offset < font.block_start || offset + count > font.block_start + font.block_size) {
@@ -68,7 +91,10 @@ namespace {
     void Close(FT_Stream stream)
     {
         FontStream* font = &StreamOf(stream);
-        close(font->file);
+        if (font->file >= 0)
+            close(font->file);
+        if (g_open == font)
+            g_open = nullptr;
         delete font;
     }
 
@@ -91,15 +117,17 @@ FT_Face OpenFontFile(const char* path, int index)
         return found->second;
     if (!Library())
         return nullptr;
-    int file = open(path, O_RDONLY | O_CLOEXEC);
+    auto* font = new FontStream;
+    font->path = path;
     struct stat status;
-    if (file < 0 || fstat(file, &status) != 0) {
-        if (file >= 0)
-            close(file);
+    if (!Reopen(*font) || fstat(font->file, &status) != 0) {
+        if (font->file >= 0)
+            close(font->file);
+        if (g_open == font)
+            g_open = nullptr;
+        delete font;
         return nullptr;
     }
-    auto* font = new FontStream;
-    font->file = file;
     font->stream.descriptor.pointer = font;
     font->stream.size = static_cast<unsigned long>(status.st_size);
     font->stream.read = ReadAt;

@@ -7,6 +7,7 @@
 // hinters look at many glyphs scattered over a large face (Korean faces are
 // megabytes of outlines); mapped, every look brings its neighbourhood into the
 // process, read, only the bytes FreeType asks for pass through its own buffers.
+// One file is open at a time, so a tight limit of open files costs no face.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
