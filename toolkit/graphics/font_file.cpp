@@ -1,13 +1,12 @@
 #include "toolkit/graphics/font_file.h"
 
+#include "toolkit/graphics/read_only_file.h"
+
 #include <algorithm>
-#include <cerrno>
+#include <climits>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace toolkit {
 
@@ -18,8 +17,13 @@ namespace {
     struct FontStream {
         static constexpr unsigned long k_block = 16384;
 
+        explicit FontStream(const char* path)
+            : file(path)
+        {
+        }
+
         FT_StreamRec stream {};
-        int file;
+        ReadOnlyFile file;
         unsigned long block_start { 0 };
         unsigned long block_size { 0 };
         unsigned char block[k_block];
@@ -31,18 +35,9 @@ namespace {
     }
 
     // As many bytes as there are, up to `count`: 0 only at the end of the file or on an error.
-    unsigned long Read(int file, unsigned long offset, unsigned char* buffer, unsigned long count)
+    unsigned long Read(ReadOnlyFile& file, unsigned long offset, unsigned char* buffer, unsigned long count)
     {
-        unsigned long done = 0;
-        while (done < count) {
-            ssize_t read = pread(file, buffer + done, count - done, off_t(offset + done));
-            if (read < 0 && errno == EINTR)
-                continue;
-            if (read <= 0)
-                break;
-            done += static_cast<unsigned long>(read);
-        }
-        return done;
+        return static_cast<unsigned long>(file.ReadAt(offset, buffer, count));
     }
 
     // A count of 0 only asks whether the offset can be reached: 0 means it can.
@@ -67,9 +62,7 @@ namespace {
     // FreeType closes a stream it did not allocate and then never touches it again.
     void Close(FT_Stream stream)
     {
-        FontStream* font = &StreamOf(stream);
-        close(font->file);
-        delete font;
+        delete &StreamOf(stream);
     }
 
     FT_Library Library()
@@ -91,17 +84,13 @@ FT_Face OpenFontFile(const char* path, int index)
         return found->second;
     if (!Library())
         return nullptr;
-    int file = open(path, O_RDONLY | O_CLOEXEC);
-    struct stat status;
-    if (file < 0 || fstat(file, &status) != 0) {
-        if (file >= 0)
-            close(file);
+    auto* font = new FontStream(path);
+    if (!font->file.Opened() || font->file.Size() > ULONG_MAX) {
+        delete font;
         return nullptr;
     }
-    auto* font = new FontStream;
-    font->file = file;
     font->stream.descriptor.pointer = font;
-    font->stream.size = static_cast<unsigned long>(status.st_size);
+    font->stream.size = static_cast<unsigned long>(font->file.Size());
     font->stream.read = ReadAt;
     font->stream.close = Close;
     FT_Open_Args args {};
