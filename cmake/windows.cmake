@@ -36,6 +36,8 @@ else()
     set(CPACK_SYSTEM_NAME win64)
 endif()
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+# The debug information stays in the build folder's zoom.exe.
+set(CPACK_STRIP_FILES ON)
 include(CPack)
 
 # The tests are listed when CTest runs them (through Wine), not after each link: building needs no Wine.

@@ -203,11 +203,21 @@ build_gtest() {
     cmake_build gtest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF
 }
 
+# copy_licences <library>: its licence texts into $prefix/licenses/<package>, for the zip beside the program.
+copy_licences() {
+    local library=$1 target=$prefix/licenses/${k_package[$1]}
+    [ -d "$sources/$library" ] && [ ! -d "$target" ] || return 0
+    mkdir -p "$target"
+    find "$sources/$library" -maxdepth 2 -path '*/_build' -prune -o -type f \( -name 'COPYING*' -o -name 'LICENSE*' \
+        -o -name FTL.TXT -o -name README.ijg \) -print | while read -r file; do cp "$file" "$target/"; done
+}
+
 for library in "${libraries[@]}"; do
     if [ -z "${k_package[$library]:-}" ]; then
         echo "windows-deps: unknown library $library" >&2
         exit 2
     fi
+    [ "$library" = gtest ] || copy_licences "$library"
     [ -e "$stamps/$library" ] && continue
     echo "windows-deps: building $library"
     start=$SECONDS
@@ -215,6 +225,7 @@ for library in "${libraries[@]}"; do
     : >"$log"
     fetch "$library"
     "build_$library"
+    [ "$library" = gtest ] || copy_licences "$library"
     touch "$stamps/$library"
     echo "windows-deps: $library took $((SECONDS - start)) s"
 done

@@ -83,8 +83,12 @@ prepare_wine() {
 start_wineserver() {
     setsid "$wineserver" -p </dev/null >/dev/null 2>&1 &
     sleep 1
+    # Wine's services start with the first program and live as long as the server: started here,
+    # they hold none of a test's output pipes.
+    setsid timeout 120 "$wine_loader" wineboot </dev/null >/dev/null 2>&1 || true
 }
 
 stop_wineserver() {
     "$wineserver" -k 2>/dev/null || true
+    timeout 30 "$wineserver" -w 2>/dev/null || true
 }

@@ -55,7 +55,7 @@ jwm >/dev/null 2>&1 &
 jwm_pid=$!
 wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 
-started=$SECONDS
+started=$(date +%s%N)
 timeout 120 "$wine" "$exe" >/dev/null 2>&1 &
 program=$!
 window=
@@ -108,7 +108,7 @@ check "the client is where Windows puts it inside (547,132) 496 x 486 (got $(rea
 frame_keeps_windows_sides() { [ "$(frame | awk '{ print $1, $3, $2 + $4 }')" = "547 496 618" ]; }
 check "the manager's frame keeps the left, width and bottom" wait_until 10 frame_keeps_windows_sides
 check "the window is painted" wait_until 20 pixel_is 95 200 $button_face
-echo "e2e: first frame $((SECONDS - started)) s after the start"
+echo "e2e: painted $((($(date +%s%N) - started) / 1000000)) ms after the start (polled every 0.1 s)"
 check "the picture fills the 169 x 169 box at (96,160)" pixel_is_not 97 161 $button_face
 check "the window's background just right of the box" pixel_is $((96 + 169)) 200 $button_face
 check "the window's background just below the box" pixel_is 150 $((160 + 169)) $button_face
