@@ -209,7 +209,8 @@ void WriteIco(const Image& image, const std::string& path)
         throw std::runtime_error("an icon image is at most 256 x 256");
     const std::uint32_t mask_stride = static_cast<std::uint32_t>((image.width + 31) / 32 * 4);
     const std::uint32_t pixels_size = static_cast<std::uint32_t>(image.width * image.height * 4);
-    const std::uint32_t image_size = 40 + pixels_size + mask_stride * static_cast<std::uint32_t>(image.height);
+    const std::uint32_t image_size
+        = 40 + pixels_size + mask_stride * static_cast<std::uint32_t>(image.height);
     std::string blob;
     PutLe16(blob, 0); // reserved
     PutLe16(blob, 1); // an icon

@@ -56,8 +56,8 @@ Win32Display::Win32Display(std::string class_name, std::string& failure)
     }
     m_registered = true;
     // The application's own window: never shown, it only carries the application's title.
-    m_application_window = CreateWindowExW(0, m_class_name.c_str(), L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-        nullptr, m_instance, nullptr);
+    m_application_window = CreateWindowExW(
+        0, m_class_name.c_str(), L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, m_instance, nullptr);
     if (HDC screen = GetDC(nullptr)) {
         m_dpi = GetDeviceCaps(screen, LOGPIXELSY);
         m_depth = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);

@@ -20,7 +20,8 @@ std::string Utf8FromUtf16(std::wstring_view utf16)
 {
     if (utf16.empty())
         return {};
-    int length = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), int(utf16.size()), nullptr, 0, nullptr, nullptr);
+    int length
+        = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), int(utf16.size()), nullptr, 0, nullptr, nullptr);
     std::string utf8(size_t(std::max(length, 0)), '\0');
     WideCharToMultiByte(CP_UTF8, 0, utf16.data(), int(utf16.size()), utf8.data(), length, nullptr, nullptr);
     return utf8;

@@ -90,7 +90,10 @@ namespace {
         return modifiers;
     }
 
-    Point ClientPoint(LPARAM lparam) { return { GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam) }; }
+    Point ClientPoint(LPARAM lparam)
+    {
+        return { GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam) };
+    }
 
     Win32Window* WindowOf(HWND handle)
     {
@@ -169,12 +172,14 @@ Win32Window::~Win32Window()
         DestroyIcon(m_small_icon);
 }
 
-void Win32Window::SetTitle(std::string_view utf8) { SetWindowTextW(m_handle, Utf16FromUtf8(utf8).c_str()); }
+void Win32Window::SetTitle(std::string_view utf8)
+{
+    SetWindowTextW(m_handle, Utf16FromUtf8(utf8).c_str());
+}
 
 void Win32Window::SetIcon(const IconImage& icon)
 {
-    if (icon.width <= 0 || icon.height <= 0
-        || icon.pixels.size() < size_t(icon.width) * size_t(icon.height))
+    if (icon.width <= 0 || icon.height <= 0 || icon.pixels.size() < size_t(icon.width) * size_t(icon.height))
         return;
     // A 32-bit top-down DIB with alpha (straight ARGB, as Windows takes it) and an all-clear mask.
     BITMAPV5HEADER header {};
@@ -190,12 +195,13 @@ void Win32Window::SetIcon(const IconImage& icon)
     header.bV5AlphaMask = 0xFF000000;
     HDC screen = GetDC(nullptr);
     void* bits = nullptr;
-    HBITMAP color = CreateDIBSection(
-        screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP color
+        = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
     ReleaseDC(nullptr, screen);
     if (!color)
         return;
-    std::copy(icon.pixels.begin(), icon.pixels.begin() + icon.width * icon.height, static_cast<uint32_t*>(bits));
+    std::copy(
+        icon.pixels.begin(), icon.pixels.begin() + icon.width * icon.height, static_cast<uint32_t*>(bits));
     std::vector<uint8_t> mask_bits(size_t((icon.width + 15) / 16 * 2) * size_t(icon.height), 0);
     HBITMAP mask = CreateBitmap(icon.width, icon.height, 1, 1, mask_bits.data());
     ICONINFO info {};
@@ -244,7 +250,10 @@ void Win32Window::Show(ShowState state)
     UpdateSize();
 }
 
-void Win32Window::Hide() { ShowWindow(m_handle, SW_HIDE); }
+void Win32Window::Hide()
+{
+    ShowWindow(m_handle, SW_HIDE);
+}
 
 void Win32Window::Activate()
 {
@@ -253,7 +262,10 @@ void Win32Window::Activate()
     SetFocus(m_handle);
 }
 
-void Win32Window::SetInputEnabled(bool enabled) { EnableWindow(m_handle, enabled ? TRUE : FALSE); }
+void Win32Window::SetInputEnabled(bool enabled)
+{
+    EnableWindow(m_handle, enabled ? TRUE : FALSE);
+}
 
 PixelBuffer Win32Window::BackBuffer()
 {
@@ -330,8 +342,14 @@ void Win32Window::Wheel(int delta, int& remainder, int forward_button, int back_
     while (remainder >= WHEEL_DELTA || remainder <= -WHEEL_DELTA) {
         int button = remainder > 0 ? forward_button : back_button;
         remainder += remainder > 0 ? -WHEEL_DELTA : WHEEL_DELTA;
-        Post({ .kind = EventKind::ButtonDown, .position = { at.x, at.y }, .modifiers = modifiers, .button = button });
-        Post({ .kind = EventKind::ButtonUp, .position = { at.x, at.y }, .modifiers = modifiers, .button = button });
+        Post({ .kind = EventKind::ButtonDown,
+            .position = { at.x, at.y },
+            .modifiers = modifiers,
+            .button = button });
+        Post({ .kind = EventKind::ButtonUp,
+            .position = { at.x, at.y },
+            .modifiers = modifiers,
+            .button = button });
     }
 }
 
@@ -395,7 +413,9 @@ bool Win32Window::Answer(unsigned message, uintptr_t wparam, intptr_t lparam, in
     case WM_SYSKEYUP: {
         bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
         if (uint32_t key = KeysymOf(wparam, lparam))
-            Post({ .kind = down ? EventKind::KeyDown : EventKind::KeyUp, .key = key, .modifiers = Modifiers() });
+            Post({ .kind = down ? EventKind::KeyDown : EventKind::KeyUp,
+                .key = key,
+                .modifiers = Modifiers() });
         // The system keys keep their meaning (Alt+F4 closes, Alt+Space opens the window menu).
         return message == WM_KEYDOWN || message == WM_KEYUP;
     }
@@ -427,8 +447,8 @@ bool Win32Window::Answer(unsigned message, uintptr_t wparam, intptr_t lparam, in
         result = 0;
         return true;
     case WM_MOUSEHWHEEL:
-        Wheel(GET_WHEEL_DELTA_WPARAM(wparam), m_horizontal_wheel_remainder, Button::WheelRight, Button::WheelLeft,
-            ClientPoint(lparam));
+        Wheel(GET_WHEEL_DELTA_WPARAM(wparam), m_horizontal_wheel_remainder, Button::WheelRight,
+            Button::WheelLeft, ClientPoint(lparam));
         result = 0;
         return true;
     default:
