@@ -14,6 +14,7 @@ if [ "${1:-}" = --windows ]; then
     install_windows_tools
     build_windows
     (cd "$windows_dir" && cpack -G ZIP >/dev/null && ls zoom-*.zip)
+    tests/windows/check_exe.sh "$windows_dir/zoom.exe" "$windows_arch-w64-mingw32-objdump"
     prepare_wine
     start_wineserver
     trap stop_wineserver EXIT
