@@ -141,5 +141,21 @@ status=$?
 program=
 check "closing the window ends the program with exit code 0 (got $status)" test "$status" -eq 0
 
+# Started maximised (the show state Windows hands a program from its STARTUPINFO), it opens maximised.
+timeout 120 "$wine" start /wait /max /unix "$(readlink -f "$exe")" >/dev/null 2>&1 &
+program=$!
+if wait_until 60 find_window; then
+    maximized() { xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
+    check "started with start /max, the window opens maximised" wait_until 10 maximized
+    wmctrl -c Form1
+    wait_until 20 sh -c "! kill -0 $program 2>/dev/null"
+    wait "$program"
+    status=$?
+    check "closing the maximised window ends the program with exit code 0 (got $status)" test "$status" -eq 0
+else
+    check "started with start /max, a window appears" false
+fi
+program=
+
 [ $failures -eq 0 ] && echo "e2e: all passed" || echo "e2e: $failures failed"
 exit $((failures > 0))
