@@ -321,6 +321,8 @@ void Win32Window::Present(std::span<const Rect> areas)
 
 void Win32Window::UpdateSize()
 {
+    if (!m_handle)
+        return;
     RECT client {};
     GetClientRect(m_handle, &client);
     m_size = { int(client.right - client.left), int(client.bottom - client.top) };
@@ -328,6 +330,9 @@ void Win32Window::UpdateSize()
 
 void Win32Window::Post(Event event)
 {
+    // What CreateWindowExW sends before it returns comes before the program knows the window.
+    if (!m_handle)
+        return;
     event.window = this;
     m_display.Post(event);
 }
