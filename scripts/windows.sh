@@ -54,8 +54,9 @@ build_windows() {
     cmake --build "$windows_dir" -j "$(nproc)"
 }
 
-# A private Wine prefix in the build folder; nothing of Wine's looks for Mono or Gecko, a crash
-# ends the program instead of opening a dialog, and Hangul falls back to NanumGothic.
+# A private Wine prefix in the build folder; nothing of Wine's looks for Mono or Gecko, and a crash
+# ends the program instead of opening a dialog. The program finds its faces through fonts\fonts.conf,
+# not through GDI: Hangul falls back to NanumGothic by its character set, with no font links needed.
 prepare_wine() {
     export WINEPREFIX=$PWD/$windows_dir/wine WINEARCH=$wine_arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     if ! timeout 20 "$wine_loader" --version >/dev/null 2>&1; then
@@ -66,11 +67,6 @@ prepare_wine() {
         echo "Making the Wine prefix $WINEPREFIX"
         timeout 300 "$wine_loader" wineboot -i >/dev/null 2>&1
         timeout 60 "$wine_loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null
-        local face
-        for face in "MS Sans Serif" "Tahoma" "Microsoft Sans Serif"; do
-            timeout 60 "$wine_loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-                /v "$face" /t REG_MULTI_SZ /d 'NanumGothic.ttf,NanumGothic' /f >/dev/null
-        done
     fi
     # The faces fonts\fonts.conf lists, where Windows keeps its fonts.
     cp -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf \
