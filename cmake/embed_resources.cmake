@@ -4,6 +4,23 @@
 # through the assembler's .incbin, so no hex dump is ever generated or committed;
 # toolkit/resources.cpp finds them by name in the table this emits.
 function(embed_resources target)
+    # The table's layout follows the target: ELF with 8-byte addresses; for Windows, COFF
+    # sections ("dr": read-only data), 4-byte addresses on 32-bit x86, where C names carry a
+    # leading underscore.
+    set(rodata_section ".section .rodata.zoom_resources,\"a\"")
+    set(table_section ".section .data.rel.ro.zoom_resources,\"aw\"")
+    set(stack_note "    .section .note.GNU-stack,\"\",@progbits\n")
+    set(address ".quad")
+    set(table_symbol zoom_resource_table)
+    if(WIN32)
+        set(rodata_section ".section .rdata$zoom_resources,\"dr\"")
+        set(table_section ".section .rdata$zoom_resource_table,\"dr\"")
+        set(stack_note "")
+        if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+            set(address ".long")
+            set(table_symbol _zoom_resource_table)
+        endif()
+    endif()
     set(entries "")
     set(names "")
     set(blobs "")
@@ -26,21 +43,20 @@ function(embed_resources target)
         string(MAKE_C_IDENTIFIER "${name}" id)
         string(APPEND names "res_name_${id}: .asciz \"${name}\"\n")
         string(APPEND blobs "    .balign 16\nres_begin_${id}:\n    .incbin \"${file}\"\nres_end_${id}:\n")
-        string(APPEND entries "    .quad res_name_${id}, res_begin_${id}, res_end_${id}\n")
+        string(APPEND entries "    ${address} res_name_${id}, res_begin_${id}, res_end_${id}\n")
         list(APPEND deps "${file}")
     endwhile()
 
     set(source "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.S")
     file(GENERATE OUTPUT "${source}" CONTENT
-"    .section .rodata.zoom_resources,\"a\"
+"    ${rodata_section}
 ${names}${blobs}
-    .section .data.rel.ro.zoom_resources,\"aw\"
+    ${table_section}
     .balign 8
-    .globl zoom_resource_table
-zoom_resource_table:
-${entries}    .quad 0, 0, 0
-    .section .note.GNU-stack,\"\",@progbits
-")
+    .globl ${table_symbol}
+${table_symbol}:
+${entries}    ${address} 0, 0, 0
+${stack_note}")
     enable_language(ASM)
     target_sources(${target} PRIVATE "${source}")
     set_source_files_properties("${source}" PROPERTIES OBJECT_DEPENDS "${deps}")

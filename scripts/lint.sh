@@ -14,7 +14,9 @@ dir=${1:-build-lint}
 cmake -S . -B "$dir" -DBUILD_TESTING=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DZOOM_WERROR=ON >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target zoom
 # clang-tidy counts the warnings it suppressed on stderr; only findings are shown.
+# The Windows files are not in this build: the Windows build compiles them (scripts/windows.sh).
 if ! findings=$(git ls-files 'app/*.cpp' 'ui/*.cpp' 'toolkit/*.cpp' 'platform/*.cpp' \
+    | grep -v -e '_win32\.cpp$' -e '^platform/win32/' \
     | xargs -P "$(nproc)" -n 4 clang-tidy -p "$dir" --quiet 2>&1); then
     grep -v "warnings\? generated\.$" <<<"$findings" >&2
     exit 1

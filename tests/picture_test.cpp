@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <jpeglib.h>
 
@@ -424,12 +426,14 @@ void ShowAPictureThatDoesNotFitInMemory()
         }
     }
     Form1->Image1->Picture().LoadFromData(Block("TJPEGImage", int32_t(jpeg.size()), jpeg));
+#ifndef _WIN32
     rlimit limit { 64 << 20, 64 << 20 };
     std::ifstream status("/proc/self/statm");
     long pages = 0;
     status >> pages;
     limit.rlim_cur = limit.rlim_max = rlim_t(pages) * 4096 + (64 << 20);
     setrlimit(RLIMIT_AS, &limit);
+#endif
 
     std::vector<std::string> boxes;
     app.AnswerErrorBoxes(boxes);
@@ -441,6 +445,9 @@ TEST(CorruptPictureDeathTest, APictureThatDoesNotFitInMemoryIsReportedOnce)
 {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the address sanitizer reserves far more address space than the limit allows";
+#endif
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no address-space limit (setrlimit) to run out of";
 #endif
     testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(ShowAPictureThatDoesNotFitInMemory(), testing::ExitedWithCode(0), "");

@@ -1,6 +1,7 @@
 // Converts the application icon from XPM into the forms the build needs:
 //   icon_tool argb IN.xpm OUT.bin         width, height (u32 LE) then ARGB pixels (u32 LE), row by row
 //   icon_tool png IN.xpm OUT.png SIDE     a SIDE x SIDE PNG, resampled by nearest neighbour
+//   icon_tool ico IN.xpm OUT.ico          a Windows icon: one 32-bit image with alpha, at its own size
 //
 // Only the plain subset of XPM 3 is accepted: one or two characters per pixel and colours given
 // as "c #RRGGBB" or "c None". Anything else is an error rather than a guess.
@@ -194,10 +195,65 @@ void WritePng(const Image& image, const std::string& path, int side)
         throw std::runtime_error("cannot write " + path + ": " + cairo_status_to_string(status));
 }
 
+void PutLe16(std::string& out, std::uint32_t value)
+{
+    out.push_back(static_cast<char>(value & 0xff));
+    out.push_back(static_cast<char>((value >> 8) & 0xff));
+}
+
+// An ICO file holding one image: a directory entry, then a BITMAPINFOHEADER with the height doubled
+// (colour rows and mask rows), the BGRA rows bottom-up, and the 1-bit AND mask (set where transparent).
+void WriteIco(const Image& image, const std::string& path)
+{
+    if (image.width > 256 || image.height > 256)
+        throw std::runtime_error("an icon image is at most 256 x 256");
+    const std::uint32_t mask_stride = static_cast<std::uint32_t>((image.width + 31) / 32 * 4);
+    const std::uint32_t pixels_size = static_cast<std::uint32_t>(image.width * image.height * 4);
+    const std::uint32_t image_size
+        = 40 + pixels_size + mask_stride * static_cast<std::uint32_t>(image.height);
+    std::string blob;
+    PutLe16(blob, 0); // reserved
+    PutLe16(blob, 1); // an icon
+    PutLe16(blob, 1); // one image
+    blob.push_back(static_cast<char>(image.width & 0xff)); // 256 is written as 0
+    blob.push_back(static_cast<char>(image.height & 0xff));
+    blob.push_back(0); // no palette
+    blob.push_back(0);
+    PutLe16(blob, 1); // planes
+    PutLe16(blob, 32); // bits per pixel
+    PutLe32(blob, image_size);
+    PutLe32(blob, 6 + 16); // the image follows the directory
+    PutLe32(blob, 40);
+    PutLe32(blob, static_cast<std::uint32_t>(image.width));
+    PutLe32(blob, static_cast<std::uint32_t>(image.height * 2));
+    PutLe16(blob, 1);
+    PutLe16(blob, 32);
+    for (int i = 0; i < 6; ++i)
+        PutLe32(blob, 0); // BI_RGB, no size, resolution or palette
+    for (int y = image.height - 1; y >= 0; --y) {
+        for (int x = 0; x < image.width; ++x)
+            PutLe32(blob, image.argb[static_cast<std::size_t>(y) * image.width + x]); // BGRA bytes
+    }
+    for (int y = image.height - 1; y >= 0; --y) {
+        std::string row(mask_stride, '\0');
+        for (int x = 0; x < image.width; ++x) {
+            if ((image.argb[static_cast<std::size_t>(y) * image.width + x] >> 24) == 0)
+                row[static_cast<std::size_t>(x / 8)] |= static_cast<char>(0x80 >> (x % 8));
+        }
+        blob += row;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(blob.data(), static_cast<std::streamsize>(blob.size()));
+    out.close();
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
 int Usage()
 {
     std::cerr << "usage: icon_tool argb IN.xpm OUT.bin\n"
-                 "       icon_tool png IN.xpm OUT.png SIDE\n";
+                 "       icon_tool png IN.xpm OUT.png SIDE\n"
+                 "       icon_tool ico IN.xpm OUT.ico\n";
     return 1;
 }
 
@@ -208,7 +264,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     const bool argb = args.size() == 3 && args[0] == "argb";
     const bool png = args.size() == 4 && args[0] == "png";
-    if (!argb && !png)
+    const bool ico = args.size() == 3 && args[0] == "ico";
+    if (!argb && !png && !ico)
         return Usage();
 
     try {
@@ -224,6 +281,8 @@ int main(int argc, char** argv)
         }
         if (argb)
             WriteArgb(image, args[2]);
+        else if (ico)
+            WriteIco(image, args[2]);
         else
             WritePng(image, args[2], side);
     } catch (const std::exception& e) {

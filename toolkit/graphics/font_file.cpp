@@ -1,13 +1,13 @@
 #include "toolkit/graphics/font_file.h"
 
+#include "toolkit/graphics/read_only_file.h"
+
 #include <algorithm>
-#include <cerrno>
+#include <climits>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
+#include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace toolkit {
 
@@ -18,9 +18,14 @@ namespace {
     struct FontStream {
         static constexpr unsigned long k_block = 16384;
 
+        explicit FontStream(const char* path)
+            : path(path)
+        {
+        }
+
         FT_StreamRec stream {};
         std::string path;
-        int file { -1 };
+        std::optional<ReadOnlyFile> file;
         unsigned long block_start { 0 };
         unsigned long block_size { 0 };
         unsigned char block[k_block];
@@ -37,33 +42,24 @@ namespace {
 
     bool Reopen(FontStream& font)
     {
-        if (font.file >= 0)
+        if (font.file)
             return true;
-        if (g_open && g_open != &font) {
-            close(g_open->file);
-            g_open->file = -1;
-        }
+        if (g_open && g_open != &font)
+            g_open->file.reset();
         g_open = nullptr;
-        font.file = open(font.path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (font.file < 0)
+        font.file.emplace(font.path.c_str());
+        if (!font.file->Opened()) {
+            font.file.reset();
             return false;
+        }
         g_open = &font;
         return true;
     }
 
     // As many bytes as there are, up to `count`: 0 only at the end of the file or on an error.
-    unsigned long Read(int file, unsigned long offset, unsigned char* buffer, unsigned long count)
+    unsigned long Read(ReadOnlyFile& file, unsigned long offset, unsigned char* buffer, unsigned long count)
     {
-        unsigned long done = 0;
-        while (done < count) {
-            ssize_t read = pread(file, buffer + done, count - done, off_t(offset + done));
-            if (read < 0 && errno == EINTR)
-                continue;
-            if (read <= 0)
-                break;
-            done += static_cast<unsigned long>(read);
-        }
-        return done;
+        return static_cast<unsigned long>(file.ReadAt(offset, buffer, count));
     }
 
     // A count of 0 only asks whether the offset can be reached: 0 means it can.
@@ -75,10 +71,10 @@ namespace {
         if (!Reopen(font))
             return 0;
         if (count > FontStream::k_block / 2)
-            return Read(font.file, offset, buffer, count);
+            return Read(*font.file, offset, buffer, count);
         if (offset < font.block_start || offset + count > font.block_start + font.block_size) {
             font.block_start = offset & ~4095ul;
-            font.block_size = Read(font.file, font.block_start, font.block, FontStream::k_block);
+            font.block_size = Read(*font.file, font.block_start, font.block, FontStream::k_block);
         }
         if (offset < font.block_start || offset >= font.block_start + font.block_size)
             return 0;
@@ -91,8 +87,6 @@ namespace {
     void Close(FT_Stream stream)
     {
         FontStream* font = &StreamOf(stream);
-        if (font->file >= 0)
-            close(font->file);
         if (g_open == font)
             g_open = nullptr;
         delete font;
@@ -117,19 +111,15 @@ FT_Face OpenFontFile(const char* path, int index)
         return found->second;
     if (!Library())
         return nullptr;
-    auto* font = new FontStream;
-    font->path = path;
-    struct stat status;
-    if (!Reopen(*font) || fstat(font->file, &status) != 0) {
-        if (font->file >= 0)
-            close(font->file);
+    auto* font = new FontStream(path);
+    if (!Reopen(*font) || font->file->Size() > ULONG_MAX) {
         if (g_open == font)
             g_open = nullptr;
         delete font;
         return nullptr;
     }
     font->stream.descriptor.pointer = font;
-    font->stream.size = static_cast<unsigned long>(status.st_size);
+    font->stream.size = static_cast<unsigned long>(font->file->Size());
     font->stream.read = ReadAt;
     font->stream.close = Close;
     FT_Open_Args args {};

@@ -2,6 +2,7 @@
 
 #include "toolkit/core/utf8.h"
 #include "toolkit/graphics/font_file.h"
+#include "toolkit/graphics/text_libraries.h"
 
 #include <cairo-ft.h>
 #include <fontconfig/fcfreetype.h>
@@ -35,6 +36,7 @@ std::thread* g_set_up = nullptr;
 
 void WaitForSetUp()
 {
+    toolkit::PrepareTextLibraries();
     if (g_set_up && g_set_up->joinable())
         g_set_up->join();
 }

@@ -1,0 +1,90 @@
+# Shared by run.sh --windows and test.sh --windows: the Windows build, and Wine to run it.
+# ZOOM_WINDOWS_ARCH=i686 (the default: the 32-bit program, in build-windows/) or x86_64 (the same
+# program for 64-bit Windows, in build-windows64/, for machines whose kernel runs no 32-bit code).
+
+windows_arch=${ZOOM_WINDOWS_ARCH:-i686}
+case "$windows_arch" in
+i686)
+    windows_dir=build-windows
+    ZOOM_WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix wine wine32:i386)
+    wine_loader=wine
+    wine_arch=win32
+    ;;
+x86_64)
+    windows_dir=build-windows64
+    ZOOM_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64)
+    wine_loader=/usr/lib/wine/wine64
+    wine_arch=win64
+    ;;
+*)
+    echo "ZOOM_WINDOWS_ARCH must be i686 or x86_64" >&2
+    exit 2
+    ;;
+esac
+wineserver=/usr/lib/wine/wineserver
+# The libraries' build tools and sources (apt-get source comes with dpkg-dev), and the fonts the
+# program draws with under Wine.
+ZOOM_WINDOWS_PACKAGES+=(nasm meson gperf ninja-build dpkg-dev fonts-dejavu-core fonts-nanum)
+
+# Installs the cross compiler, Wine and the build tools; the libraries' sources need a deb-src entry.
+install_windows_tools() {
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    if [ "$windows_arch" = i686 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        $sudo dpkg --add-architecture i386
+        $sudo apt-get update
+    fi
+    if ! apt-get indextargets --format '$(CREATED_BY)' | grep -qx Sources; then
+        echo "Adding deb-src entries for the libraries' sources"
+        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+            | $sudo tee /etc/apt/sources.list.d/zoom-deb-src.sources >/dev/null
+        $sudo apt-get update
+    fi
+    install_missing "${ZOOM_WINDOWS_PACKAGES[@]}"
+}
+
+# build_windows [cmake options...]: the libraries (cached in $windows_dir/deps), then the program.
+build_windows() {
+    # The build-time tools run here: they come from the native build.
+    cmake -S . -B build >/dev/null
+    cmake --build build --target icon_tool
+    ZOOM_WINDOWS_ARCH=$windows_arch scripts/windows-deps.sh "$windows_dir/deps"
+    cmake -S . -B "$windows_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-$windows_arch.cmake" \
+        -DZOOM_ICON_TOOL="$PWD/build/tools/icon_tool" "$@" >/dev/null
+    cmake --build "$windows_dir" -j "$(nproc)"
+}
+
+# A private Wine prefix in the build folder; nothing of Wine's looks for Mono or Gecko, and a crash
+# ends the program instead of opening a dialog. The program finds its faces through fonts\fonts.conf,
+# not through GDI: Hangul falls back to NanumGothic by its character set, with no font links needed.
+prepare_wine() {
+    export WINEPREFIX=$PWD/$windows_dir/wine WINEARCH=$wine_arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    if ! timeout 20 "$wine_loader" --version >/dev/null 2>&1; then
+        echo "Wine ($wine_loader) cannot run here; a kernel without 32-bit support needs ZOOM_WINDOWS_ARCH=x86_64" >&2
+        exit 1
+    fi
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        echo "Making the Wine prefix $WINEPREFIX"
+        timeout 300 "$wine_loader" wineboot -i >/dev/null 2>&1
+        timeout 60 "$wine_loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null
+    fi
+    # The faces fonts\fonts.conf lists, where Windows keeps its fonts.
+    cp -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf \
+        /usr/share/fonts/truetype/nanum/NanumGothic.ttf /usr/share/fonts/truetype/nanum/NanumGothicBold.ttf \
+        "$WINEPREFIX/drive_c/windows/Fonts/"
+}
+
+# One wineserver for the whole run, in its own process group: Wine's helpers then do not hold the
+# output pipes of whoever started the first program.
+start_wineserver() {
+    setsid "$wineserver" -p </dev/null >/dev/null 2>&1 &
+    sleep 1
+    # Wine's services start with the first program and live as long as the server: started here,
+    # they hold none of a test's output pipes.
+    setsid timeout 120 "$wine_loader" wineboot </dev/null >/dev/null 2>&1 || true
+}
+
+stop_wineserver() {
+    "$wineserver" -k 2>/dev/null || true
+    timeout 30 "$wineserver" -w 2>/dev/null || true
+}

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# The Windows program under Wine, on a private X server with a window manager, driven as a user
+# would drive it:
+#   tests/windows/e2e.sh WINE ZOOM.EXE
+# with WINEPREFIX and a running wineserver set up by the caller (test.sh --windows). Prints one
+# line per check and exits non-zero when any fails.
+set -uo pipefail
+
+wine=$1
+exe=$2
+failures=0
+
+check() { # check <what> <condition...>
+    local what=$1
+    shift
+    if "$@"; then
+        echo "e2e: ok: $what"
+    else
+        echo "e2e: FAILED: $what"
+        failures=$((failures + 1))
+    fi
+}
+
+wait_until() { # wait_until <seconds> <condition...>
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.1
+    done
+}
+
+# A free display number, its server, and the window manager.
+display_number=90
+while [ -e /tmp/.X11-unix/X$display_number ] || [ -e /tmp/.X$display_number-lock ]; do
+    display_number=$((display_number + 1))
+done
+export DISPLAY=:$display_number
+Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+jwm_pid=
+program=
+cleanup() {
+    [ -n "$program" ] && kill "$program" 2>/dev/null
+    [ -n "$jwm_pid" ] && kill "$jwm_pid" 2>/dev/null
+    kill "$xvfb" 2>/dev/null
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+wait_until 10 xdpyinfo >/dev/null 2>&1 || {
+    echo "e2e: no X server"
+    exit 1
+}
+jwm >/dev/null 2>&1 &
+jwm_pid=$!
+wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+
+started=$(date +%s%N)
+timeout 120 "$wine" "$exe" >/dev/null 2>&1 &
+program=$!
+window=
+find_window() { window=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | head -n 1); [ -n "$window" ]; }
+if ! wait_until 60 find_window; then
+    echo "e2e: FAILED: no window named Form1 appeared"
+    exit 1
+fi
+
+# The client's place on the screen, and the frame the window manager put around it.
+client_x=0 client_y=0 client_width=0 client_height=0
+read_geometry() {
+    local info
+    info=$(xwininfo -id "$window")
+    client_x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    client_y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    client_width=$(sed -n 's/.*Width: *//p' <<<"$info")
+    client_height=$(sed -n 's/.*Height: *//p' <<<"$info")
+}
+frame() {
+    read_geometry
+    local extents
+    extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
+    [ -n "$extents" ] || return 1
+    local left right top bottom
+    IFS=, read -r left right top bottom <<<"$extents"
+    echo "$((client_x - left)) $((client_y - top)) $((client_width + left + right)) $((client_height + top + bottom))"
+}
+# A client pixel as RRGGBB.
+pixel() {
+    convert x:root -crop "1x1+$((client_x + $1))+$((client_y + $2))" -depth 8 txt:- 2>/dev/null \
+        | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr a-f A-F
+}
+pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
+pixel_is_not() { [ "$(pixel "$1" "$2")" != "$3" ]; }
+key() {
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1
+    xdotool key --clearmodifiers "$1"
+}
+
+button_face=F0F0F0
+scroll_bar=E8E8E8
+wait_until 10 frame >/dev/null
+# Windows lays out the stored outer frame, (547,132) 496 x 486, with its own borders (4 px) and
+# caption (23 px with the top border, at 96 dpi): the client is (551,155) 488 x 459. Under Wine the
+# window manager then draws its own frame around that client; its title bar is 4 px taller than
+# Windows' caption, so only its left, width and bottom are Windows' too.
+check "the client is where Windows puts it inside (547,132) 496 x 486 (got $(read_geometry; echo "$client_x,$client_y $client_width x $client_height"))" \
+    test "$(read_geometry; echo "$client_x $client_y $client_width $client_height")" = "551 155 488 459"
+frame_keeps_windows_sides() { [ "$(frame | awk '{ print $1, $3, $2 + $4 }')" = "547 496 618" ]; }
+check "the manager's frame keeps the left, width and bottom" wait_until 10 frame_keeps_windows_sides
+check "the window is painted" wait_until 20 pixel_is 95 200 $button_face
+echo "e2e: painted $((($(date +%s%N) - started) / 1000000)) ms after the start (polled every 0.1 s)"
+check "the picture fills the 169 x 169 box at (96,160)" pixel_is_not 97 161 $button_face
+check "the window's background just right of the box" pixel_is $((96 + 169)) 200 $button_face
+check "the window's background just below the box" pixel_is 150 $((160 + 169)) $button_face
+
+read_geometry
+right=$((client_width - 2)) bottom=$((client_height - 2))
+check "no scroll bars at first" pixel_is "$right" $((bottom - 45)) $button_face
+key End
+check "End: the vertical bar shows" wait_until 10 pixel_is "$right" $((bottom - 45)) $scroll_bar
+check "End: the horizontal bar shows" wait_until 10 pixel_is $((right - 45)) "$bottom" $scroll_bar
+
+# The wheel scrolls the content: the vertical thumb leaves the top of its track.
+thumb_top=$(pixel "$right" 25)
+xdotool mousemove --window "$window" 200 200 >/dev/null 2>&1
+for _ in 1 2 3 4 5 6; do xdotool click 5; done
+check "the wheel scrolls down (the thumb leaves the top of the track)" wait_until 10 pixel_is_not "$right" 25 "$thumb_top"
+for _ in 1 2 3 4 5 6 7 8 9 10 11 12; do xdotool click 4; done
+check "the wheel scrolls back up" wait_until 10 pixel_is "$right" 25 "$thumb_top"
+
+key Home
+check "Home: both bars go" wait_until 10 pixel_is "$right" $((bottom - 45)) $button_face
+check "Home: the box is 10 x 10" wait_until 10 pixel_is $((96 + 10)) 165 $button_face
+check "Home: the picture inside the 10 x 10 box" pixel_is_not $((96 + 9)) 169 $button_face
+
+wmctrl -c Form1
+status=0
+wait_until 20 sh -c "! kill -0 $program 2>/dev/null"
+wait "$program"
+status=$?
+program=
+check "closing the window ends the program with exit code 0 (got $status)" test "$status" -eq 0
+
+# Started maximised (the show state Windows hands a program from its STARTUPINFO), it opens maximised.
+timeout 120 "$wine" start /wait /max /unix "$(readlink -f "$exe")" >/dev/null 2>&1 &
+program=$!
+if wait_until 60 find_window; then
+    maximized() { xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
+    check "started with start /max, the window opens maximised" wait_until 10 maximized
+    wmctrl -c Form1
+    wait_until 20 sh -c "! kill -0 $program 2>/dev/null"
+    wait "$program"
+    status=$?
+    check "closing the maximised window ends the program with exit code 0 (got $status)" test "$status" -eq 0
+else
+    check "started with start /max, a window appears" false
+fi
+program=
+
+[ $failures -eq 0 ] && echo "e2e: all passed" || echo "e2e: $failures failed"
+exit $((failures > 0))

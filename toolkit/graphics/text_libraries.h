@@ -1,0 +1,11 @@
+#pragma once
+
+namespace toolkit {
+
+/// Readies the text libraries for their first use, on the thread that draws; cheap once done.
+/// On Linux there is nothing to do (text_libraries_posix.cpp). A static cairo on Windows
+/// (text_libraries_win32.cpp) must be made to set up its locks, which its DLL entry point
+/// would otherwise do: its first font call would wait forever on a lock never made.
+void PrepareTextLibraries();
+
+}

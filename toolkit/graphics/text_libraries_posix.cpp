@@ -1,0 +1,9 @@
+#include "toolkit/graphics/text_libraries.h"
+
+namespace toolkit {
+
+void PrepareTextLibraries()
+{
+}
+
+}
