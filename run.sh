@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and starts the program on $DISPLAY.
 #   ./run.sh --windows   builds build-windows/zoom.exe, and starts it under Wine when DISPLAY is set
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and runs every test.
 #   ./test.sh              the ordinary build, in build/
 #   ./test.sh --sanitize   the same suite built with AddressSanitizer and UBSan, in build-sanitize/

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/program.h"
 #include "platform/x11/x11_platform.h"
 #include "toolkit/application.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/program.h"
 #include "platform/win32/win32_platform.h"
 #include "toolkit/application.h"

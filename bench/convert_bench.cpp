@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of presenting a 1000 x 1000 frame on screens whose pixels are not
 // the back buffer's: the conversion on the way out, against the copy that a
 // 24-bit screen's path amounts to.

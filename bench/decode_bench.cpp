@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Our decode of the picture against a plain libjpeg-turbo decode of the same
 // bytes with the same settings.
 

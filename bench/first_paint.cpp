@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // first_paint PROGRAM [ARGS...]
 //
 // Starts the program on the X server named by $DISPLAY (which should have no

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the benchmarks in Release and prints one table: each figure, what it is
 # compared with, the ratio, and the target.
 set -euo pipefail

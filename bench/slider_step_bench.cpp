@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One slider step at side 1000 in a maximised 1920 x 1080 window, from the key
 // event to the presented pixels, on the headless backend; and a memcpy of the
 // frame for scale.

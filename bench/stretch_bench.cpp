@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stretched copy of the decoded picture into the box, against pixman's
 // nearest scaling and against a memcpy of the destination (the bandwidth floor).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // text_start: how long the first measurement of text takes in a fresh process,
 // which is where fontconfig loads its configuration and the faces open. Prints
 // milliseconds.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DINPUT=<description> -DOUTPUT=<description> -P embed_pictures.cmake
 #
 # Replaces each "Property = <Class file>" line of a form description with the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # embed_resources(<target> NAME <name> FILE <path> [NAME <name> FILE <path>]...)
 #
 # Links the files into <target> as named, read-only resources. The bytes go in

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # include_view(<target> <PUBLIC|PRIVATE|INTERFACE> <path>...)
 # Gives the target an include directory in which exactly the named files and
 # folders of the source tree exist, at their own paths. A library's view holds

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiling the program for Windows with MinGW-w64 (posix thread
 # model: std::thread needs it). The libraries it links are cross-built by
 # scripts/windows-deps.sh into <build folder>/deps, found through pkg-config.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs like a distribution's program, and packs a Debian package with CPack.
 include(GNUInstallDirs)
 

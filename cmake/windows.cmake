@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows program: zoom.exe, a GUI executable linked statically, with its
 # icon and manifest as Windows resources, the font configuration it reads
 # from fonts\ beside it, and a zip of both with the licences.

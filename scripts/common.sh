@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by run.sh and test.sh: installs what the build needs, then builds.
 
 ZOOM_BUILD_PACKAGES=(build-essential cmake pkg-config libx11-dev libxext-dev libxrandr-dev libxinerama-dev libcairo2-dev libfontconfig-dev libfreetype-dev

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The source gates CI runs: clang-format finds nothing to change, clang-tidy
 # (with .clang-tidy) finds nothing to say, and the program builds without tests.
 #   scripts/lint.sh [BUILD_DIR]   BUILD_DIR defaults to build-lint/

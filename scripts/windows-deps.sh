@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cross-builds, for Windows (MinGW-w64, static), the libraries the program
 # links, from the source packages of this Debian release:
 #   [ZOOM_WINDOWS_ARCH=i686|x86_64] scripts/windows-deps.sh PREFIX [LIBRARY...]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by run.sh --windows and test.sh --windows: the Windows build, and Wine to run it.
 # ZOOM_WINDOWS_ARCH=i686 (the default: the 32-bit program, in build-windows/) or x86_64 (the same
 # program for 64-bit Windows, in build-windows64/, for machines whose kernel runs no 32-bit code).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/headless_app.h"
 #include "tests/support/stand_in_form.h"
 #include "toolkit/core/exception.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inputs the fuzzers once found trouble with, run again through the same
 // readers: each must end in success or a clean Exception.
 

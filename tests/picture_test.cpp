@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/headless_app.h"
 #include "toolkit/core/exception.h"
 #include "toolkit/graphics/bitmap.h"

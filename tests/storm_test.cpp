@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/headless_app.h"
 #include "ui/Unit1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/graphics/canvas.h"
 #include "toolkit/graphics/font_file.h"
 #include "toolkit/graphics/text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The slider drawn on the headless backend in every orientation, tick placement and selection.
 
 #include "tests/support/headless_app.h"

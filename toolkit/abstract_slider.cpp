@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/abstract_slider.h"
 
 #include "platform/keys.h"

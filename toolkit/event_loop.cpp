@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/event_loop.h"
 
 namespace toolkit {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/timer.h"
 
 #include "toolkit/event_loop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/value_range.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/win_control.h"
 
 #include "toolkit/description/property_value.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converts the application icon from XPM into the forms the build needs:
 //   icon_tool argb IN.xpm OUT.bin         width, height (u32 LE) then ARGB pixels (u32 LE), row by row
 //   icon_tool png IN.xpm OUT.png SIDE     a SIDE x SIDE PNG, resampled by nearest neighbour

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Regenerate with: make_picture resources/picture.jpg /usr/share/color/icc/sRGB.icc
 //
 // Draws the built-in picture and encodes it as a progressive JPEG. The output depends only on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the committed picture's JPEG structure by walking its segments directly, and that the
 // generator still reproduces it exactly.
 

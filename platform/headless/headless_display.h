@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A window system without a screen: windows are in-memory surfaces, time is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Windows speaks UTF-16; the rest of the program UTF-8.

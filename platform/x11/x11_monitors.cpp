@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/x11/x11_monitors.h"
 
 #include <X11/extensions/Xinerama.h>

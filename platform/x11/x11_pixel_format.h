@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // How a screen wants its pixels, and the conversion of the back buffer's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/x11/x11_window.h"
 
 #include "platform/x11/x11_error_trap.h"

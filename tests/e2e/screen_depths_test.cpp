@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program on screens of every depth a user may have: it draws what it
 // draws on a 24-bit screen, in each screen's own pixels.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/xvfb.h"
 
 // Before Xlib, whose macros (None, Bool) would clash with its names.

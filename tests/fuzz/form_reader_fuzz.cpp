@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form description reader, applying any text to a form on the headless backend.
 
 #include "tests/fuzz/fuzz_application.h"

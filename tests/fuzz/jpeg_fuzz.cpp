@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The JPEG path as the program takes it: the header at load, then the decode at the first draw.
 
 #include "tests/fuzz/fuzz_application.h"

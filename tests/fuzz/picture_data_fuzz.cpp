@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stored picture block: class name, length, data.
 
 #include "tests/fuzz/fuzz_application.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # tests/fuzz/run.sh SECONDS [TARGET...]
 # Builds the fuzz targets with clang, AddressSanitizer and UBSan, runs each for
 # SECONDS on its committed seeds plus the program's real resources, and prints

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program for one short session on the headless backend: it opens,
 // shows a picture that cannot be decoded (one error box, answered), goes to the
 // largest and the smallest box, and is closed. Run under valgrind it shows

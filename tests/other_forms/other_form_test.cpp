@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program built with another form description than its own: one that the
 // main window cannot run on must stop the start with an error box, not a crash.
 

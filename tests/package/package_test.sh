@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # package_test.sh BUILD_DIR SOURCE_DIR
 # Installs into a temporary prefix and checks what lands there; packs the Debian
 # packages and checks their contents, metadata and lintian's verdict; then, where

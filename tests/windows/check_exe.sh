@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The executable is a Windows GUI program that imports only DLLs every Windows has:
 #   tests/windows/check_exe.sh ZOOM.EXE OBJDUMP
 set -euo pipefail

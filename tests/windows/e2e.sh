@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows program under Wine, on a private X server with a window manager, driven as a user
 # would drive it:
 #   tests/windows/e2e.sh WINE ZOOM.EXE

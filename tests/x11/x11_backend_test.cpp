@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Before the X headers, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converting the back buffer's 0x00RRGGBB words into the pixels of every kind of screen.
 
 #include "platform/x11/x11_pixel_format.h"

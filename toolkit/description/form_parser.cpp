@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/description/form_parser.h"
 
 #include "toolkit/core/utf8.h"

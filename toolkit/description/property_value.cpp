@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/description/property_value.h"
 
 #include "toolkit/description/description_error.h"

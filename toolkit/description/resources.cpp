@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/description/resources.h"
 
 #include "toolkit/core/exception.h"

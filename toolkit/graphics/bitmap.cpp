@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/graphics/bitmap.h"
 
 #include "toolkit/graphics/huge_pages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Performance: serves idle RSS and the stretch figures (bench/stretch_bench.cpp); the plain alternative is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/graphics/canvas.h"
 
 #include "toolkit/graphics/stretch.h"

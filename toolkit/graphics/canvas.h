@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Drawing on a window's back buffer, the only way the toolkit reaches pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Performance: serves idle RSS (bench/first_paint.cpp); the plain alternative is cairo opening the file

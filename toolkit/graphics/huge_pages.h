@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Performance: serves the first paint and peak RSS (bench/first_paint.cpp); the plain alternative is malloc.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/graphics/huge_pages.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A file opened for reading at offsets, in binary mode, not inherited by child

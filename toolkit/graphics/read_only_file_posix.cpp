@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/graphics/read_only_file.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/graphics/stretch.h"
 
 #include "toolkit/graphics/bitmap.h"

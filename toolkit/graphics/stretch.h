@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The two ways a picture is copied onto a buffer at another size. Both compute

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/graphics/text.h"
 
 #include "toolkit/core/utf8.h"

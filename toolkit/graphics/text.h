@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Performance: serves the first paint and idle RSS (bench/text_start.cpp, bench/first_paint.cpp); the plain

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/graphics/text_libraries.h"
 
 #include <cairo.h>

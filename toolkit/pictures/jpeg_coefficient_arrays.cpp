@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/pictures/jpeg_coefficient_arrays.h"
 
 #include "toolkit/graphics/huge_pages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Performance: serves the decode time and peak RSS (bench/decode_bench.cpp, bench/first_paint.cpp); the plain

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/pictures/jpeg_decoder.h"
 
 #include "toolkit/graphics/bitmap.h"

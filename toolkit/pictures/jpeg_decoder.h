@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // libjpeg behind a small C-shaped wall: errors come back as libjpeg's message

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/pictures/jpeg_image.h"
 
 #include "toolkit/core/exception.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/pictures/picture.h"
 
 #include "toolkit/core/exception.h"
