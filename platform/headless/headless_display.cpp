@@ -3,11 +3,12 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace platform {
 
 HeadlessDisplay::HeadlessDisplay(HeadlessOptions options)
-    : m_options(options)
+    : m_options(std::move(options))
 {
 }
 

@@ -54,11 +54,13 @@ std::optional<TColor> ColorFromName(std::string_view name)
 
 std::vector<uint32_t> InterfaceColours()
 {
+    constexpr TColor k_own[] = { k_channel_colour, k_thumb_colour, k_held_colour, k_thumb_outline_colour,
+        k_scroll_thumb_colour, k_button_colour, k_stop_colour, k_stop_rim_colour };
     std::vector<uint32_t> colours;
+    colours.reserve(k_colors.size() + std::size(k_own));
     for (const NamedColor& entry : k_colors)
         colours.push_back(entry.rgb);
-    for (TColor own : { k_channel_colour, k_thumb_colour, k_held_colour, k_thumb_outline_colour,
-             k_scroll_thumb_colour, k_button_colour, k_stop_colour, k_stop_rim_colour })
+    for (TColor own : k_own)
         colours.push_back(ColorToRGB(own));
     return colours;
 }
