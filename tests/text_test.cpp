@@ -128,6 +128,9 @@ TEST(FontFile, OpensFacesThroughReadsAndRefusesWhatIsNoFace)
 // caption still draw: the Latin face and the Korean one take turns with it.
 TEST(TextDeathTest, EveryFaceServesUnderATightLimitOfOpenFiles)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtimes need descriptors of their own";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
