@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
+#endif
 
 #include <memory>
 #include <set>
@@ -124,6 +126,7 @@ TEST(FontFile, OpensFacesThroughReadsAndRefusesWhatIsNoFace)
     EXPECT_EQ(toolkit::OpenFontFile(serif, 7), nullptr);
 }
 
+#ifndef _WIN32
 // Under a limit of open files that leaves room for one more, both faces of the
 // caption still draw: the Latin face and the Korean one take turns with it.
 TEST(TextDeathTest, EveryFaceServesUnderATightLimitOfOpenFiles)
@@ -153,5 +156,6 @@ TEST(TextDeathTest, EveryFaceServesUnderATightLimitOfOpenFiles)
         },
         testing::ExitedWithCode(0), "");
 }
+#endif
 
 }
