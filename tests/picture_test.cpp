@@ -175,6 +175,8 @@ TJPEGImage* Jpeg(TImage& image)
     return dynamic_cast<TJPEGImage*>(image.Picture().Graphic());
 }
 
+#ifndef _WIN32
+// The reference decoder, ImageMagick, runs on the build machine only.
 // A picture in print inks, as print workflows write them: Adobe's inverted
 // CMYK, or YCCK, with the APP14 marker that says which.
 std::vector<uint8_t> EncodeInks(int width, int height, J_COLOR_SPACE stored)
@@ -246,6 +248,7 @@ TEST(JpegDecoder, DecodesPrintInksToTheColoursAnotherDecoderGives)
         EXPECT_LE(worst, 2);
     }
 }
+#endif
 
 TEST(PictureData, ReadsTheStoredBlock)
 {
