@@ -246,7 +246,8 @@ TEST(ErrorBox, OpensOnTheMonitorOfTheWindowItAnswersFor)
 TEST(ErrorBox, AFailureWhileABoxIsUpEndsTheProgramWithOneLine)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << "death tests re-run the program, which Wine's process start makes too slow to be worth it";
+    GTEST_SKIP()
+        << "death tests re-run the program, which Wine's process start makes too slow to be worth it";
 #endif
     EXPECT_EXIT(
         {
