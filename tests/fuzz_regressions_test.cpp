@@ -17,12 +17,15 @@ namespace {
 
 TEST(FuzzRegressions, EndInSuccessOrACleanError)
 {
-    test_support::HeadlessApp app;
     const std::pair<std::string_view, std::function<void(std::span<const uint8_t>)>> readers[] = {
         { "form_reader-",
-            [&](std::span<const uint8_t> input) { fuzz::ReadAsDescription(app.Application(), input); } },
+            [](std::span<const uint8_t> input) {
+                test_support::HeadlessApp app;
+                fuzz::ReadAsDescription(app.Application(), input);
+            } },
         { "picture_data-", fuzz::ReadAsPictureBlock },
         { "jpeg-", fuzz::DrawAsJpeg },
+        { "main_window-", fuzz::RunAsMainWindow },
     };
     int ran = 0;
     for (const auto& entry : std::filesystem::directory_iterator(ZOOM_FUZZ_REGRESSIONS)) {

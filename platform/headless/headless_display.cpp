@@ -86,9 +86,13 @@ void HeadlessWindow::SetIcon(const IconImage& icon)
 
 void HeadlessWindow::SetOuterBounds(const Rect& outer)
 {
-    const FrameExtents& f = m_display.Options().frame;
-    m_outer = outer;
-    Size client { std::max(0, outer.width - f.left - f.right), std::max(0, outer.height - f.top - f.bottom) };
+    // As a window system would, no window is made larger than twice the screen.
+    const HeadlessOptions& options = m_display.Options();
+    const FrameExtents& f = options.frame;
+    m_outer = { outer.x, outer.y, std::min(outer.width, 2 * options.screen.width),
+        std::min(outer.height, 2 * options.screen.height) };
+    Size client { std::max(0, m_outer.width - f.left - f.right),
+        std::max(0, m_outer.height - f.top - f.bottom) };
     if (client != m_client) {
         bool report = m_visible;
         m_client = client;
