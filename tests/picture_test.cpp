@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #ifndef _WIN32
 #include <sys/resource.h>
 #endif
@@ -159,6 +162,29 @@ TEST(JpegDecoder, DecodesProgressivePicturesOfEverySamplingExactly)
     }
 }
 
+// A decode that is no longer wanted leaves early, from the start or from the middle.
+TEST(JpegDecoder, GivesUpWhenAsked)
+{
+    std::vector<uint8_t> jpeg = PictureFile();
+    TBitmap bitmap(1890, 1065);
+    std::atomic<bool> give_up { true };
+    EXPECT_EQ(
+        toolkit::DecodeJpeg(jpeg.data(), jpeg.size(), bitmap, toolkit::DefaultCoefficientMemory(), &give_up),
+        toolkit::k_decode_given_up);
+    give_up = false;
+    EXPECT_EQ(
+        toolkit::DecodeJpeg(jpeg.data(), jpeg.size(), bitmap, toolkit::DefaultCoefficientMemory(), &give_up),
+        0);
+    std::thread asker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        give_up = true;
+    });
+    int code = toolkit::DecodeJpeg(
+        jpeg.data(), jpeg.size(), bitmap, toolkit::DefaultCoefficientMemory(), &give_up);
+    asker.join();
+    EXPECT_TRUE(code == toolkit::k_decode_given_up || code == 0) << code;
+}
+
 // Shows the main window and drags the slider through a few sides, painting each.
 void ShowAndZoomThrough(HeadlessApp& app)
 {
@@ -290,7 +316,7 @@ TEST(PictureData, ReadsTheStoredBlock)
     }
 }
 
-TEST(PictureData, TheHeaderIsReadAtLoadAndNothingIsDecoded)
+TEST(PictureData, TheHeaderIsReadAtLoadAndThePixelsWaitForTheFirstDraw)
 {
     HeadlessApp app;
     app.Application().CreateForm(Form1);
@@ -394,22 +420,57 @@ TEST_F(PaletteDisplay, AveragesSourcePixels)
     EXPECT_NE(window.PresentedPixel(96 + side - 1, 160 + side - 1), toolkit::ColorToRGB(clBtnFace));
 }
 
-TEST(CorruptPicture, IsReportedOnceAndThenLeftBlank)
+// Keeps the header and spoils the scans from `fraction` of the way on: a good start, then garbage and no end.
+std::vector<uint8_t> CorruptPictureBlock(double fraction)
 {
-    HeadlessApp app;
-    app.Application().CreateForm(Form1);
     std::vector<uint8_t> jpeg = PictureFile();
-    // Keep the header, spoil the scans: a good start, then garbage and no end.
-    std::vector<uint8_t> corrupt(jpeg.begin(), jpeg.begin() + ptrdiff_t(jpeg.size() / 3));
+    std::vector<uint8_t> corrupt(jpeg.begin(), jpeg.begin() + ptrdiff_t(double(jpeg.size()) * fraction));
     corrupt.insert(corrupt.end(), 4000, 0xFF);
-    Form1->Image1->Picture().LoadFromData(Block("TJPEGImage", int32_t(corrupt.size()), corrupt));
+    return Block("TJPEGImage", int32_t(corrupt.size()), corrupt);
+}
 
-    std::vector<std::string> boxes;
-    app.AnswerErrorBoxes(boxes);
-    ShowAndZoomThrough(app);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("JPEG error #", 0), 0u) << boxes[0];
-    EXPECT_EQ(HeadlessApp::WindowOf(*Form1).PresentedPixel(100, 165), toolkit::ColorToRGB(clBtnFace));
+// The decode runs from the reading of the picture on; wherever it fails, before
+// the window is shown or while it is, the first paint reports it once.
+TEST(CorruptPicture, IsReportedOnceAtTheFirstPaintAndThenLeftBlank)
+{
+    struct Case {
+        const char* what;
+        double spoiled_from;
+        std::chrono::milliseconds shown_after;
+    };
+    for (Case c : { Case { "failed before the window shows", 0.3, std::chrono::milliseconds(300) },
+             Case { "fails while the window shows", 0.95, std::chrono::milliseconds(0) } }) {
+        SCOPED_TRACE(c.what);
+        HeadlessApp app;
+        app.Application().CreateForm(Form1);
+        Form1->Image1->Picture().LoadFromData(CorruptPictureBlock(c.spoiled_from));
+        std::vector<std::string> boxes;
+        app.AnswerErrorBoxes(boxes);
+        std::this_thread::sleep_for(c.shown_after);
+        EXPECT_TRUE(boxes.empty()) << "reported before the first paint";
+        ShowAndZoomThrough(app);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind("JPEG error #", 0), 0u) << boxes[0];
+        EXPECT_EQ(HeadlessApp::WindowOf(*Form1).PresentedPixel(100, 165), toolkit::ColorToRGB(clBtnFace));
+    }
+}
+
+// A window closed before its first paint leaves the decode it started, failing or
+// not, without a word; replacing a picture while it decodes takes the new one.
+TEST(CorruptPicture, APictureNeverShownIsNeverReported)
+{
+    for (double spoiled_from : { 0.3, 0.95, 1.0 }) {
+        SCOPED_TRACE(spoiled_from);
+        std::vector<std::string> boxes;
+        {
+            HeadlessApp app;
+            app.AnswerErrorBoxes(boxes);
+            app.Application().CreateForm(Form1);
+            Form1->Image1->Picture().LoadFromData(CorruptPictureBlock(spoiled_from));
+            Form1->Image1->Picture().LoadFromData(CorruptPictureBlock(spoiled_from));
+        }
+        EXPECT_TRUE(boxes.empty());
+    }
 }
 
 }
@@ -429,8 +490,8 @@ void ShowAPictureThatDoesNotFitInMemory()
             break;
         }
     }
-    Form1->Image1->Picture().LoadFromData(Block("TJPEGImage", int32_t(jpeg.size()), jpeg));
 #ifndef _WIN32
+    // Before the picture is read, which is when its decode starts.
     rlimit limit { 64 << 20, 64 << 20 };
     std::ifstream status("/proc/self/statm");
     long pages = 0;
@@ -438,6 +499,7 @@ void ShowAPictureThatDoesNotFitInMemory()
     limit.rlim_cur = limit.rlim_max = rlim_t(pages) * 4096 + (64 << 20);
     setrlimit(RLIMIT_AS, &limit);
 #endif
+    Form1->Image1->Picture().LoadFromData(Block("TJPEGImage", int32_t(jpeg.size()), jpeg));
 
     std::vector<std::string> boxes;
     app.AnswerErrorBoxes(boxes);

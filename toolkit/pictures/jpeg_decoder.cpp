@@ -18,6 +18,15 @@ namespace {
     struct ErrorManager {
         jpeg_error_mgr base;
         std::jmp_buf jump;
+        bool given_up { false };
+    };
+
+    // libjpeg calls its progress monitor between rows, in the pass that reads a
+    // progressive picture's scans as in the output pass: where a decode that is
+    // no longer wanted can leave.
+    struct GiveUpMonitor {
+        jpeg_progress_mgr base;
+        const std::atomic<bool>* give_up;
     };
 
     [[noreturn]] void JumpOnError(j_common_ptr info)
@@ -35,6 +44,14 @@ namespace {
 
     void Silent(j_common_ptr)
     {
+    }
+
+    void GiveUpWhenAsked(j_common_ptr info)
+    {
+        if (reinterpret_cast<GiveUpMonitor*>(info->progress)->give_up->load(std::memory_order_relaxed)) {
+            reinterpret_cast<ErrorManager*>(info->err)->given_up = true;
+            JumpOnError(info);
+        }
     }
 
     void Prepare(jpeg_decompress_struct& info, ErrorManager& errors)
@@ -65,7 +82,7 @@ namespace {
 
     int Failure(jpeg_decompress_struct& info, const ErrorManager& errors)
     {
-        int code = errors.base.msg_code;
+        int code = errors.given_up ? k_decode_given_up : errors.base.msg_code;
         jpeg_destroy_decompress(&info);
         return code ? code : -1;
     }
@@ -99,15 +116,21 @@ CoefficientMemory DefaultCoefficientMemory()
 #endif
 }
 
-int DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap, CoefficientMemory memory)
+int DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap, CoefficientMemory memory,
+    const std::atomic<bool>* give_up)
 {
     jpeg_decompress_struct info;
     ErrorManager errors;
     JpegCoefficientArrays arrays;
+    GiveUpMonitor monitor {};
+    monitor.base.progress_monitor = GiveUpWhenAsked;
+    monitor.give_up = give_up;
     Prepare(info, errors);
     if (setjmp(errors.jump))
         return Failure(info, errors);
     jpeg_create_decompress(&info);
+    if (give_up)
+        info.progress = &monitor.base;
     if (memory == CoefficientMemory::HugePages)
         KeepCoefficientsInHugePages(info, arrays);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));

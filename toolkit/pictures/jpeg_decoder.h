@@ -4,6 +4,7 @@
 // libjpeg behind a small C-shaped wall: errors come back as libjpeg's message
 // number instead of a longjmp through C++ frames or an exit().
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,9 +30,13 @@ enum class CoefficientMemory {
 /// What the program decodes with; the build chooses (ZOOM_HUGE_PAGE_COEFFICIENTS).
 CoefficientMemory DefaultCoefficientMemory();
 
+/// What DecodeJpeg returns when it was asked to give up.
+inline constexpr int k_decode_given_up = -2;
+
 /// Decodes the whole picture into a bitmap of the header's size. 0 on success,
 /// else the decoder's message number; warnings about corrupt data count as errors.
-int DecodeJpeg(
-    const uint8_t* data, size_t size, TBitmap& bitmap, CoefficientMemory memory = DefaultCoefficientMemory());
+/// A decode on another thread gives up soon after `give_up` becomes true.
+int DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap,
+    CoefficientMemory memory = DefaultCoefficientMemory(), const std::atomic<bool>* give_up = nullptr);
 
 }

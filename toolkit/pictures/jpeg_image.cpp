@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -23,7 +24,11 @@ constexpr int64_t k_max_pixels = int64_t(1) << 26;
 }
 
 TJPEGImage::TJPEGImage() = default;
-TJPEGImage::~TJPEGImage() = default;
+
+TJPEGImage::~TJPEGImage()
+{
+    AbandonDecode();
+}
 
 void TJPEGImage::ReadData(std::span<const uint8_t> data)
 {
@@ -35,6 +40,7 @@ void TJPEGImage::ReadData(std::span<const uint8_t> data)
     if (size_t(length) > data.size() - 4)
         throw Exception("Picture.Data gives a JPEG length of " + std::to_string(length) + " bytes, but only "
             + std::to_string(data.size() - 4) + " follow");
+    AbandonDecode();
     m_data.assign(data.begin() + 4, data.begin() + 4 + length);
     m_bitmap.reset();
     m_decode_failed = false;
@@ -50,24 +56,50 @@ void TJPEGImage::ReadData(std::span<const uint8_t> data)
     m_height = header.height;
     m_grayscale = header.grayscale;
     m_progressive = header.progressive;
+    StartDecode();
 }
 
-void TJPEGImage::Decode()
+std::unique_ptr<TBitmap> TJPEGImage::Decode() const
 {
-    // Counted as failed until it succeeds, however it fails: a picture is reported once.
-    m_decode_failed = true;
     auto bitmap = std::make_unique<TBitmap>(m_width, m_height);
-    if (int code = toolkit::DecodeJpeg(m_data.data(), m_data.size(), *bitmap))
+    int code = toolkit::DecodeJpeg(
+        m_data.data(), m_data.size(), *bitmap, toolkit::DefaultCoefficientMemory(), &m_give_up);
+    if (code == toolkit::k_decode_given_up)
+        return nullptr;
+    if (code)
         ThrowJpegError(code);
-    m_bitmap = std::move(bitmap);
-    m_decode_failed = false;
+    return bitmap;
+}
+
+void TJPEGImage::StartDecode()
+{
+    try {
+        m_decoding = std::async(std::launch::async, [this] { return Decode(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the first Draw decodes on its own.
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void TJPEGImage::AbandonDecode()
+{
+    if (!m_decoding.valid())
+        return;
+    m_give_up = true;
+    m_decoding.wait();
+    m_decoding = {};
+    m_give_up = false;
 }
 
 void TJPEGImage::Draw(TCanvas& canvas, const platform::Rect& dest)
 {
     if (m_data.empty() || m_decode_failed || dest.IsEmpty())
         return;
-    if (!m_bitmap)
-        Decode();
+    if (!m_bitmap) {
+        // Counted as failed until it succeeds, however it fails: a picture is reported once.
+        m_decode_failed = true;
+        m_bitmap = m_decoding.valid() ? m_decoding.get() : Decode();
+        m_decode_failed = false;
+    }
     canvas.StretchDraw(dest, *m_bitmap);
 }
