@@ -46,9 +46,11 @@ cat "$out"/*.csv | awk -F, '
             "memcpy of the 1920 x 1080 frame", "< 2 ms")
     }'
 
-# First paint and memory, side by side with two lean viewers on the same picture,
-# on a private Xvfb: the median of 9 starts of each, figure by figure.
-exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1200x24 -dpi 96 -nolisten tcp 2>/dev/null)
+# First paint and memory, side by side with two lean viewers and the floor on the
+# same picture, on a private Xvfb: the median of 9 starts of each, figure by figure.
+# Without -noreset the server resets whenever its last client leaves, and every start
+# would pay for the server faulting its framebuffer in again, which a real screen never asks.
+exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1200x24 -dpi 96 -nolisten tcp -noreset 2>/dev/null)
 xvfb=$!
 read -r -t 10 number <&3
 export DISPLAY=":$number"
@@ -56,13 +58,14 @@ picture=$PWD/resources/picture.jpg
 # Rounds of one start each, so that a busy moment of the machine falls on all three alike.
 for _ in $(seq 9); do
     echo "zoom $(build-release/bench/first_paint build-release/zoom)"
+    echo "floor $(build-release/bench/first_paint build-release/bench/bare_viewer "$picture")"
     echo "feh $(build-release/bench/first_paint feh "$picture")"
     echo "nsxiv $(build-release/bench/first_paint nsxiv "$picture")"
 done >"$out/starts"
 median() { # program column
     awk -v p="$1" -v c="$2" '$1 == p { print $c }' "$out/starts" | sort -n | sed -n 5p
 }
-for program in zoom feh nsxiv; do
+for program in zoom floor feh nsxiv; do
     echo "$program $(median $program 2) $(median $program 3) $(median $program 4) $(median $program 5)"
 done >"$out/first_paint"
 # Our warm decode, the floor of the first paint.
@@ -76,10 +79,11 @@ awk -v warm="$warm" '
         print "|---|---:|---:|---:|---:|"
         for (p in painted)
             printf "| %s | %.1f ms | %.1f ms | %.1f MiB | %.1f MiB |\n", p, mapped[p], painted[p], idle[p] / 1024, peak[p] / 1024
-        printf "\nfirst paint, zoom / feh: %.2f (target <= 0.5); zoom / nsxiv: %.2f (target <= 0.5)\n",
-            painted["zoom"] / painted["feh"], painted["zoom"] / painted["nsxiv"]
-        printf "first paint, zoom / our warm decode (%.1f ms, the floor): %.2f\n", warm, painted["zoom"] / warm
-        printf "peak RSS, zoom / nsxiv: %.2f (target <= 1); idle RSS of zoom: %.1f MiB (target <= 16)\n",
+        printf "\nfirst paint, zoom / nsxiv: %.2f (target <= 0.40); zoom / feh: %.2f (target <= 0.45)\n",
+            painted["zoom"] / painted["nsxiv"], painted["zoom"] / painted["feh"]
+        printf "first paint, zoom / the floor: %.2f (target <= 1.25); zoom / our warm decode (%.1f ms): %.2f\n",
+            painted["zoom"] / painted["floor"], warm, painted["zoom"] / warm
+        printf "peak RSS, zoom / nsxiv: %.2f (target <= 0.9); idle RSS of zoom: %.1f MiB (target <= 16)\n",
             peak["zoom"] / peak["nsxiv"], idle["zoom"] / 1024
     }' "$out/first_paint"
 
