@@ -82,7 +82,7 @@ std::set<std::pair<int, int>> Ink(const char* text, platform::Point at = { 2, 2 
     {
         TCanvas canvas({ reinterpret_cast<uint8_t*>(pixels.data()), 160, 24, 160 * 4 });
         canvas.ClipTo({ 0, 0, 160, 24 });
-        canvas.TextOut(at, FontOf(11), text);
+        canvas.TextOut(at, toolkit::TextLine(FontOf(11), text));
     }
     std::set<std::pair<int, int>> ink;
     for (int y = 0; y < 24; ++y) {

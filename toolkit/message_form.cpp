@@ -7,6 +7,7 @@
 #include "toolkit/graphics/canvas.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -101,10 +102,13 @@ public:
         Rect box { 0, 0, Width(), Height() };
         canvas.FillRect(box, m_pushed ? toolkit::k_held_colour : toolkit::k_button_colour);
         canvas.FrameRect(box, Focused() ? clHighlight : clBtnShadow);
-        platform::Size extent = toolkit::TextExtent(Font(), "OK");
+        // Set once: the box's font does not change while it is up.
+        if (!m_caption)
+            m_caption = toolkit::TextLine(Font(), "OK");
+        platform::Size extent = m_caption->Extent();
         int shift = m_pushed ? 1 : 0;
         canvas.TextOut(
-            { (Width() - extent.width) / 2 + shift, (Height() - extent.height) / 2 + shift }, Font(), "OK");
+            { (Width() - extent.width) / 2 + shift, (Height() - extent.height) / 2 + shift }, *m_caption);
         if (Focused())
             canvas.DrawFocusRect({ 3, 3, Width() - 6, Height() - 6 });
     }
@@ -120,6 +124,7 @@ private:
     void Press() { ParentForm()->SetModalResult(mrOk); }
 
     bool m_pushed { false };
+    std::optional<toolkit::TextLine> m_caption;
     bool m_mouse_held { false };
     bool m_space_held { false };
 };

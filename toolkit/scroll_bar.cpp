@@ -31,12 +31,18 @@ TScrollBar::TScrollBar(TComponent* owner, TScrollBarKind kind)
 
 void TScrollBar::Layout(const Rect& bounds, int extent, int page, bool visible)
 {
+    // Laid out again on every change of the content: only a new thumb needs painting here,
+    // as new bounds or visibility invalidate themselves.
+    int old_max = Values().Max(), old_page = Values().PageSize();
+    bool thumb_changed = extent != m_extent;
     m_extent = extent;
     Values().SetPageSize(std::max(page, 1));
     bool moved = Values().SetMax(visible && extent > page ? extent - page : 0);
+    thumb_changed = thumb_changed || moved || Values().Max() != old_max || Values().PageSize() != old_page;
     SetBounds(bounds.x, bounds.y, bounds.width, bounds.height);
     SetVisible(visible);
-    Invalidate();
+    if (thumb_changed)
+        Invalidate();
     if (moved && OnScroll)
         OnScroll();
 }

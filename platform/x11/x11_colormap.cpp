@@ -12,6 +12,15 @@ namespace {
         return uint16_t(level * 65535 / (levels - 1));
     }
 
+    XColor Colour(uint16_t red, uint16_t green, uint16_t blue)
+    {
+        XColor colour {};
+        colour.red = red;
+        colour.green = green;
+        colour.blue = blue;
+        return colour;
+    }
+
 }
 
 X11Colormap::X11Colormap(::Display* connection, int screen, std::span<const uint32_t> exact_colours)
@@ -61,33 +70,15 @@ void X11Colormap::AllocateCube(int cells_free)
     for (int levels : { 6, 5, 4, 3, 2 }) {
         if (levels * levels * levels > cells_free)
             continue;
-        size_t kept = m_allocated.size();
-        std::vector<uint32_t> cells;
-        bool complete = true;
-        for (int r = 0; r < levels && complete; ++r) {
-            for (int g = 0; g < levels && complete; ++g) {
-                for (int b = 0; b < levels && complete; ++b) {
-                    XColor colour {};
-                    colour.red = Channel(r, levels);
-                    colour.green = Channel(g, levels);
-                    colour.blue = Channel(b, levels);
-                    colour.flags = DoRed | DoGreen | DoBlue;
-                    complete = XAllocColor(m_connection, m_map, &colour);
-                    if (complete) {
-                        m_allocated.push_back(colour.pixel);
-                        cells.push_back(uint32_t(colour.pixel));
-                    }
-                }
+        std::vector<XColor> colours;
+        for (int r = 0; r < levels; ++r) {
+            for (int g = 0; g < levels; ++g) {
+                for (int b = 0; b < levels; ++b)
+                    colours.push_back(Colour(Channel(r, levels), Channel(g, levels), Channel(b, levels)));
             }
         }
-        if (complete) {
-            m_palette.levels = levels;
-            m_palette.cells = std::move(cells);
+        if (AllocateAll(colours, levels))
             return;
-        }
-        // Another program holds too much of the map: give back and try a smaller cube.
-        XFreeColors(m_connection, m_map, m_allocated.data() + kept, int(m_allocated.size() - kept), 0);
-        m_allocated.resize(kept);
     }
 }
 
@@ -96,27 +87,34 @@ void X11Colormap::AllocateRamp(int cells_free)
     for (int levels : { 64, 32, 16, 8, 4, 2 }) {
         if (levels > cells_free || levels > m_map_size)
             continue;
-        size_t kept = m_allocated.size();
-        std::vector<uint32_t> cells;
-        bool complete = true;
-        for (int level = 0; level < levels && complete; ++level) {
-            XColor colour {};
-            colour.red = colour.green = colour.blue = Channel(level, levels);
-            colour.flags = DoRed | DoGreen | DoBlue;
-            complete = XAllocColor(m_connection, m_map, &colour);
-            if (complete) {
-                m_allocated.push_back(colour.pixel);
-                cells.push_back(uint32_t(colour.pixel));
-            }
+        std::vector<XColor> colours;
+        for (int level = 0; level < levels; ++level) {
+            uint16_t grey = Channel(level, levels);
+            colours.push_back(Colour(grey, grey, grey));
         }
-        if (complete) {
-            m_palette.levels = levels;
-            m_palette.cells = std::move(cells);
+        if (AllocateAll(colours, levels))
             return;
-        }
-        XFreeColors(m_connection, m_map, m_allocated.data() + kept, int(m_allocated.size() - kept), 0);
-        m_allocated.resize(kept);
     }
+}
+
+bool X11Colormap::AllocateAll(std::vector<XColor>& colours, int levels)
+{
+    size_t kept = m_allocated.size();
+    std::vector<uint32_t> cells;
+    for (XColor& colour : colours) {
+        colour.flags = DoRed | DoGreen | DoBlue;
+        if (!XAllocColor(m_connection, m_map, &colour)) {
+            // Another program holds too much of the map: give back, for a smaller palette to try.
+            XFreeColors(m_connection, m_map, m_allocated.data() + kept, int(m_allocated.size() - kept), 0);
+            m_allocated.resize(kept);
+            return false;
+        }
+        m_allocated.push_back(colour.pixel);
+        cells.push_back(uint32_t(colour.pixel));
+    }
+    m_palette.levels = levels;
+    m_palette.cells = std::move(cells);
+    return true;
 }
 
 void X11Colormap::ReadAllCells()

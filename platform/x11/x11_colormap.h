@@ -5,6 +5,7 @@
 #include "platform/x11/x11_xlib.h"
 
 #include <span>
+#include <vector>
 
 namespace platform {
 
@@ -25,6 +26,8 @@ private:
     bool Allocate(uint32_t rgb, uint32_t& cell);
     void AllocateCube(int cells_free);
     void AllocateRamp(int cells_free);
+    /// Every colour or none: on success the palette is these cells at `levels`.
+    bool AllocateAll(std::vector<XColor>& colours, int levels);
     void ReadAllCells();
 
     ::Display* m_connection;

@@ -145,11 +145,6 @@ void TCanvas::Line(platform::Point from, platform::Point to, double width, TColo
     cairo_restore(m_cr);
 }
 
-void TCanvas::TextOut(platform::Point at, const TFont& font, std::string_view utf8)
-{
-    TextOut(at, toolkit::TextLine(font, utf8));
-}
-
 void TCanvas::TextOut(platform::Point at, const toolkit::TextLine& line)
 {
     cairo_save(m_cr);

@@ -56,7 +56,6 @@ public:
     void Ellipse(const platform::Rect& box, TColor fill, TColor outline);
     /// A smooth line with round ends.
     void Line(platform::Point from, platform::Point to, double width, TColor color);
-    void TextOut(platform::Point at, const TFont& font, std::string_view utf8);
     void TextOut(platform::Point at, const toolkit::TextLine& line);
     /// Copies the bitmap stretched onto `dest`, without averaging on true-colour
     /// displays and averaging on displays of 8 bits per pixel or fewer.
