@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <csignal>
@@ -139,12 +140,14 @@ Capture RunOn(int depth)
         window = FindNamed(display, "Form1");
     }
     if (window) {
-        // Settled: two reads a moment apart agree.
+        // Settled: painted (a window not drawn yet is all one colour), and two reads a moment apart agree.
         Capture previous;
         for (int i = 0; i < 50; ++i) {
             std::this_thread::sleep_for(100ms);
             capture = Read(display, window);
-            if (capture.rgb == previous.rgb)
+            bool painted = std::any_of(capture.rgb.begin(), capture.rgb.end(),
+                [&](uint32_t rgb) { return rgb != capture.rgb.front(); });
+            if (painted && capture.rgb == previous.rgb)
                 break;
             previous = capture;
         }
