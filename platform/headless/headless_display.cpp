@@ -128,12 +128,13 @@ void HeadlessWindow::Show(ShowState state)
 
 PixelBuffer HeadlessWindow::BackBuffer()
 {
-    size_t count = size_t(m_client.width) * size_t(m_client.height);
-    if (m_back.size() != count) {
-        m_back.assign(count, 0);
-        m_front.assign(count, 0);
+    if (!m_back || m_buffer_size != m_client) {
+        size_t count = size_t(m_client.width) * size_t(m_client.height);
+        m_back.reset(new uint32_t[count]());
+        m_front.reset(new uint32_t[count]());
+        m_buffer_size = m_client;
     }
-    return { reinterpret_cast<uint8_t*>(m_back.data()), m_client.width, m_client.height, m_client.width * 4,
+    return { reinterpret_cast<uint8_t*>(m_back.get()), m_client.width, m_client.height, m_client.width * 4,
         m_display.Options().depth };
 }
 
@@ -148,14 +149,15 @@ void HeadlessWindow::Present(std::span<const Rect> areas)
 {
     if (m_destroyed)
         return;
-    if (m_front.size() != m_back.size())
+    if (!m_back)
         return;
+    const int width = m_buffer_size.width;
     for (const Rect& area : areas) {
-        Rect clipped = area.Intersected({ 0, 0, m_client.width, m_client.height });
+        Rect clipped = area.Intersected({ 0, 0, width, m_buffer_size.height });
         for (int y = clipped.y; y < clipped.Bottom(); ++y) {
-            auto row = m_back.begin() + ptrdiff_t(y) * m_client.width;
-            std::copy(
-                row + clipped.x, row + clipped.Right(), m_front.begin() + (row - m_back.begin()) + clipped.x);
+            size_t row = size_t(y) * size_t(width);
+            std::copy(m_back.get() + row + clipped.x, m_back.get() + row + clipped.Right(),
+                m_front.get() + row + clipped.x);
         }
     }
     ++m_presents;
@@ -163,9 +165,9 @@ void HeadlessWindow::Present(std::span<const Rect> areas)
 
 uint32_t HeadlessWindow::PresentedPixel(int x, int y) const
 {
-    if (x < 0 || y < 0 || x >= m_client.width || y >= m_client.height || m_front.empty())
+    if (!m_front || x < 0 || y < 0 || x >= m_buffer_size.width || y >= m_buffer_size.height)
         throw std::out_of_range("pixel outside the client area");
-    return m_front[size_t(y) * size_t(m_client.width) + size_t(x)] & 0xffffff;
+    return m_front[size_t(y) * size_t(m_buffer_size.width) + size_t(x)] & 0xffffff;
 }
 
 }

@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,8 +117,11 @@ private:
     bool m_input_enabled { true };
     bool m_destroyed { false };
     ShowState m_state { ShowState::Normal };
-    std::vector<uint32_t> m_back;
-    std::vector<uint32_t> m_front;
+    // Zeroed by value-initialising new[], one memset: a vector's per-pixel fill loop, instrumented
+    // for the fuzzers, took half their time.
+    Size m_buffer_size;
+    std::unique_ptr<uint32_t[]> m_back;
+    std::unique_ptr<uint32_t[]> m_front;
     std::vector<uint32_t> m_icon;
     Size m_icon_size;
     int m_presents { 0 };
