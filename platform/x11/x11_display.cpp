@@ -465,8 +465,8 @@ std::optional<Event> X11Display::Translate(XEvent& event)
         return out;
     case xlib::k_expose: {
         const XExposeEvent& expose = event.xexpose;
-        auto area
-            = window->AddExposure({ expose.x, expose.y, expose.width, expose.height }, expose.count == 0);
+        auto area = window->AddExposure(
+            { expose.x, expose.y, expose.width, expose.height }, expose.serial, expose.count == 0);
         if (!area)
             return std::nullopt;
         out.kind = EventKind::Expose;

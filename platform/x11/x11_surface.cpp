@@ -66,13 +66,13 @@ PixelBuffer X11Surface::Pixels(Size size)
     return { reinterpret_cast<uint8_t*>(m_back.data()), size.width, size.height, m_image->width * 4 };
 }
 
-void X11Surface::Put(Drawable target, GC gc, const Rect& area)
+bool X11Surface::Put(Drawable target, GC gc, const Rect& area)
 {
     if (!m_image)
-        return;
+        return false;
     Rect part = area.Intersected({ 0, 0, m_size.width, m_size.height });
     if (part.IsEmpty())
-        return;
+        return false;
     if (!m_format.IsBackBufferLayout()) {
         int bits_per_pixel = m_format.BitsPerPixel();
         for (int y = part.y; y < part.Bottom(); ++y) {
@@ -88,6 +88,7 @@ void X11Surface::Put(Drawable target, GC gc, const Rect& area)
     } else {
         XPutImage(m_display, target, gc, m_image, part.x, part.y, part.x, part.y, part.width, part.height);
     }
+    return true;
 }
 
 void X11Surface::Finish()

@@ -27,7 +27,8 @@ public:
     /// A buffer of the given size; its contents are undefined after it grew.
     PixelBuffer Pixels(Size size);
     /// Copies area (in buffer coordinates) to the same place in target.
-    void Put(Drawable target, GC gc, const Rect& area);
+    /// False when nothing was sent: no image, or nothing of the area inside it.
+    bool Put(Drawable target, GC gc, const Rect& area);
     /// After a series of Puts: returns once the server has read the buffer, so
     /// that it may be drawn on again.
     void Finish();

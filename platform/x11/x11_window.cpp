@@ -222,9 +222,16 @@ void X11Window::Present(std::span<const Rect> areas)
 {
     if (m_destroyed)
         return;
-    for (const Rect& area : areas)
-        m_surface.Put(m_handle, m_gc, area.Intersected({ 0, 0, m_size.width, m_size.height }));
+    const Rect whole { 0, 0, m_size.width, m_size.height };
+    unsigned long first_request = NextRequest(m_connection);
+    bool put_whole = false;
+    for (const Rect& area : areas) {
+        Rect part = area.Intersected(whole);
+        put_whole |= m_surface.Put(m_handle, m_gc, part) && part == whole;
+    }
     m_surface.Finish();
+    if (put_whole)
+        m_whole_put = WholePut { first_request, m_size };
 }
 
 bool X11Window::UpdateSize(Size size)
@@ -235,14 +242,20 @@ bool X11Window::UpdateSize(Size size)
     return true;
 }
 
-std::optional<Rect> X11Window::AddExposure(const Rect& area, bool last)
+std::optional<Rect> X11Window::AddExposure(const Rect& area, unsigned long serial, bool last)
 {
-    if (m_exposed) {
+    // An exposure the server made before it drew a present of the whole window is mended
+    // already. That is what a window mapped without a manager gets: its first paint is sent
+    // before the map's exposure is read, and painting it again would only cost the server
+    // another copy of the window.
+    bool mended = m_whole_put && serial < m_whole_put->first_request
+        && area.Intersected({ 0, 0, m_whole_put->size.width, m_whole_put->size.height }) == area;
+    if (!mended && m_exposed) {
         int left = std::min(m_exposed->x, area.x), top = std::min(m_exposed->y, area.y);
         int right = std::max(m_exposed->Right(), area.Right());
         int bottom = std::max(m_exposed->Bottom(), area.Bottom());
         m_exposed = Rect { left, top, right - left, bottom - top };
-    } else {
+    } else if (!mended) {
         m_exposed = area;
     }
     if (!last)

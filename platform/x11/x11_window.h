@@ -36,8 +36,9 @@ public:
     bool InputEnabled() const { return m_input_enabled; }
     /// True when the size differs from the one last reported.
     bool UpdateSize(Size size);
-    /// Collects a series of exposures; their bounding box once the last came.
-    std::optional<Rect> AddExposure(const Rect& area, bool last);
+    /// Collects a series of exposures, made when the server had done the request numbered
+    /// `serial`; their bounding box once the last came.
+    std::optional<Rect> AddExposure(const Rect& area, unsigned long serial, bool last);
 
 private:
     Size ClientSizeFor(const Rect& outer) const;
@@ -56,6 +57,12 @@ private:
     FrameExtents m_extents {};
     Size m_size {};
     std::optional<Rect> m_exposed;
+    // The last present of the whole window: its first request and the size it covered.
+    struct WholePut {
+        unsigned long first_request;
+        Size size;
+    };
+    std::optional<WholePut> m_whole_put;
     bool m_mapped { false };
     bool m_maximized { false };
     bool m_input_enabled { true };

@@ -589,6 +589,22 @@ TEST_F(X11WithoutManager, PresentPutsTheBackBufferOnScreen)
     EXPECT_EQ(wrong, 0);
 }
 
+// Shown and presented before its map's exposure is read, the window has nothing to mend; an
+// exposure made after the present still comes.
+TEST_F(X11WithoutManager, AnExposureOlderThanAPresentOfTheWholeWindowIsDropped)
+{
+    auto window = CreateWindow(display(), k_requested);
+    window->Show(ShowState::Normal);
+    Paint(window->BackBuffer(), Pattern);
+    window->Present(std::array { Rect { 0, 0, 496, 486 } });
+    SyncBackend();
+    XClearArea(probe().Connection(), HandleOf(*window), 10, 20, 30, 40, True);
+    XFlush(probe().Connection());
+    auto expose = PumpUntilKind(display(), EventKind::Expose, window.get());
+    ASSERT_TRUE(expose);
+    EXPECT_EQ(expose->area, (Rect { 10, 20, 30, 40 })) << "the map's exposure was reported after all";
+}
+
 // Both ways of getting pixels to the server, including growth of the image.
 TEST_F(X11WithoutManager, SurfaceCopiesPixelsWithAndWithoutSharedMemory)
 {
