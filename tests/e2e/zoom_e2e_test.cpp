@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -271,20 +272,76 @@ TEST_F(Program, ShowsTheSquarePictureAndScrollBarsComeAndGo)
 
 namespace {
 
+// The program with its standard error going to a file, which is read once it has ended.
+class LoggedRun {
+public:
+    explicit LoggedRun(char** env)
+    {
+        m_log = mkstemp(m_path);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, m_log, 2);
+        char binary[] = ZOOM_BINARY;
+        char* argv[] = { binary, nullptr };
+        if (m_log < 0 || posix_spawn(&m_pid, binary, &actions, nullptr, argv, env) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~LoggedRun()
+    {
+        if (m_pid > 0 && !m_ended) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_log >= 0) {
+            close(m_log);
+            unlink(m_path);
+        }
+    }
+    bool Started() const { return m_pid > 0; }
+    /// Its wait status, once it ends within `patience`.
+    std::optional<int> End(std::chrono::milliseconds patience)
+    {
+        int status = 0;
+        auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!(m_ended = waitpid(m_pid, &status, WNOHANG) == m_pid)
+            && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        return m_ended ? std::optional(status) : std::nullopt;
+    }
+    std::string Stderr() const
+    {
+        char text[512] = {};
+        ssize_t length = pread(m_log, text, sizeof text - 1, 0);
+        return std::string(text, size_t(std::max<ssize_t>(length, 0)));
+    }
+
+private:
+    char m_path[32] = "/tmp/zoom-stderr-XXXXXX";
+    int m_log { -1 };
+    pid_t m_pid { -1 };
+    bool m_ended { false };
+};
+
+TEST(NoDisplay, IsSaidInOneLineAndEndsWithExitCode1)
+{
+    // No server listens on the last display number the socket names allow.
+    char display[] = "DISPLAY=:4095";
+    char* env[] = { display, nullptr };
+    LoggedRun run(env);
+    ASSERT_TRUE(run.Started());
+    std::optional<int> status = run.End(10s);
+    ASSERT_TRUE(status) << "the program hangs without a display";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_EQ(run.Stderr(), "zoom: cannot open the X display \":4095\"\n");
+}
+
 TEST(DisplayLoss, EndsTheProgramAtOnceWithOneLineAndExitCode1)
 {
     auto server = std::make_unique<test_support::Xvfb>();
-    char log_path[] = "/tmp/zoom-stderr-XXXXXX";
-    int log = mkstemp(log_path);
-    ASSERT_GE(log, 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, log, 2);
-    char binary[] = ZOOM_BINARY;
-    char* argv[] = { binary, nullptr };
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, binary, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    LoggedRun run(environ);
+    ASSERT_TRUE(run.Started());
 
     // Once the window is up, the server goes away under the program.
     Display* display = XOpenDisplay(nullptr);
@@ -310,23 +367,11 @@ TEST(DisplayLoss, EndsTheProgramAtOnceWithOneLineAndExitCode1)
     XCloseDisplay(display);
     server.reset();
 
-    int status = 0;
-    bool ended = false;
-    deadline = std::chrono::steady_clock::now() + 5s;
-    while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    ASSERT_TRUE(ended) << "the program hangs without its display";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    char text[512] = {};
-    ssize_t length = pread(log, text, sizeof text - 1, 0);
-    close(log);
-    unlink(log_path);
-    std::string message(text, size_t(std::max<ssize_t>(length, 0)));
+    std::optional<int> status = run.End(5s);
+    ASSERT_TRUE(status) << "the program hangs without its display";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    std::string message = run.Stderr();
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     EXPECT_EQ(message.rfind("zoom: ", 0), 0u) << message;
 }
