@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -155,6 +158,34 @@ TEST(TextDeathTest, EveryFaceServesUnderATightLimitOfOpenFiles)
             std::_Exit(right ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// Short of address space, the first measurement reports "Out of memory" instead of letting the
+// font configuration's reading crash; with room enough it measures.
+TEST(TextDeathTest, ATightAddressSpaceIsReportedAsOutOfMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves far more address space than the limit allows";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto measure_with_room = [](rlim_t room) {
+        unsigned long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (!statm || std::fscanf(statm, "%lu", &pages) != 1)
+            std::_Exit(20);
+        std::fclose(statm);
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
+        setrlimit(RLIMIT_AS, &limit);
+        try {
+            std::_Exit(TextExtent(FontOf(11), "트랙바를 끌어주세요.").width == 96 ? 0 : 1);
+        } catch (const std::bad_alloc&) {
+            std::_Exit(2);
+        }
+    };
+    for (rlim_t megabytes : { 2, 8, 20 })
+        EXPECT_EXIT(measure_with_room(megabytes << 20), testing::ExitedWithCode(2), "") << megabytes << " MB";
+    EXPECT_EXIT(measure_with_room(rlim_t(200) << 20), testing::ExitedWithCode(0), "");
 }
 #endif
 

@@ -16,6 +16,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -34,12 +35,28 @@ constexpr FaceSubstitute k_substitutes[] = {
 };
 
 std::thread* g_set_up = nullptr;
+// Written by the set-up before it is joined.
+bool g_had_room = false;
+
+void SetUp()
+{
+    g_had_room = toolkit::RoomForFontConfiguration();
+    if (g_had_room)
+        FcInit();
+}
 
 void WaitForSetUp()
 {
     toolkit::PrepareTextLibraries();
-    if (g_set_up && g_set_up->joinable())
-        g_set_up->join();
+    static const bool had_room = [] {
+        if (!g_set_up)
+            SetUp();
+        else if (g_set_up->joinable())
+            g_set_up->join();
+        return g_had_room;
+    }();
+    if (!had_room)
+        throw std::bad_alloc();
 }
 
 // One face of a fallback list; its scaled font is made when a character first
@@ -295,8 +312,14 @@ namespace toolkit {
 
 void StartTextSetUp()
 {
-    if (!g_set_up)
-        g_set_up = new std::thread([] { FcInit(); });
+    if (g_set_up)
+        return;
+    // Without a thread to spare, the first measurement sets up on its own.
+    try {
+        g_set_up = new std::thread(SetUp);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 int LineHeight(const TFont& font)

@@ -9,4 +9,10 @@ namespace toolkit {
 /// would otherwise do: its first font call would wait forever on a lock never made.
 void PrepareTextLibraries();
 
+/// Whether the process has the room that reading the font configuration takes. fontconfig
+/// crashes on its out-of-memory paths while it reads it (a fault of the library), so without
+/// that room it is not started and the text reports "Out of memory" instead. True wherever no
+/// limit on the address space is known.
+bool RoomForFontConfiguration();
+
 }

@@ -15,4 +15,9 @@ void PrepareTextLibraries()
     (void)prepared;
 }
 
+bool RoomForFontConfiguration()
+{
+    return true;
+}
+
 }
