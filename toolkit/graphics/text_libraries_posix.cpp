@@ -13,8 +13,9 @@ void PrepareTextLibraries()
 
 bool RoomForFontConfiguration()
 {
-    // Reading the configuration and the caches of the installed faces peaks at about 11 MB
-    // here; the rest is margin for the threads working beside it.
+    // What the start-up's threads take beside the reading, the picture's decode above all:
+    // with 21 MB in use when the reading began, limits of 46 and 50 MB let it crash, and
+    // 62 MB and more let the window come up.
     constexpr rlim_t k_room = 40u << 20;
     rlimit limit {};
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
