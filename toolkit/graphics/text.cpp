@@ -48,11 +48,12 @@ void SetUp()
 void WaitForSetUp()
 {
     toolkit::PrepareTextLibraries();
+    // Once: the set-up's thread is joined, or the set-up is done here when it never started.
     static const bool had_room = [] {
-        if (!g_set_up)
-            SetUp();
-        else if (g_set_up->joinable())
+        if (g_set_up)
             g_set_up->join();
+        else
+            SetUp();
         return g_had_room;
     }();
     if (!had_room)
