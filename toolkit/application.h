@@ -27,7 +27,6 @@ public:
     TApplication(std::unique_ptr<platform::Display> display, std::string_view executable_path);
     ~TApplication() override;
 
-    platform::Display& Display() const { return *m_display; }
     const std::string& Title() const { return m_title; }
     platform::IconImage Icon() const;
 
