@@ -1,15 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/program.h"
 #include "platform/x11/x11_platform.h"
-#include "toolkit/application.h"
-#include "toolkit/core/exception.h"
-#include "toolkit/graphics/colors.h"
-#include "toolkit/graphics/text.h"
-#include "ui/Unit1.h"
 
 #include <climits>
 #include <csignal>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -33,11 +27,6 @@ void KeepStandardDescriptorsOpen()
     }
 }
 
-void PrintLine(std::string_view line)
-{
-    std::fprintf(stderr, "zoom: %.*s\n", int(line.size()), line.data());
-}
-
 }
 
 int main(int, char** argv)
@@ -45,21 +34,5 @@ int main(int, char** argv)
     KeepStandardDescriptorsOpen();
     // A write to a server that has gone fails into the lost-connection report instead of killing us silently.
     std::signal(SIGPIPE, SIG_IGN);
-    // The font configuration loads while the display connection opens and the form is read.
-    toolkit::StartTextSetUp();
-    platform::OpenedDisplay opened = platform::OpenX11Display({ .class_name = "zoom",
-        .report_fault = PrintLine,
-        .interface_colours = toolkit::InterfaceColours() });
-    if (!opened.display) {
-        PrintLine(opened.failure);
-        return 1;
-    }
-    try {
-        TApplication application(std::move(opened.display), ExecutablePath(argv[0]));
-        return RunProgram(application, [](TApplication& app) { app.CreateForm(Form1); });
-    } catch (const Exception& error) {
-        // Only a damaged executable fails before there is an application to report it.
-        PrintLine(error.Message());
-        return 1;
-    }
+    return Main(ExecutablePath(argv[0]), platform::OpenX11Display);
 }

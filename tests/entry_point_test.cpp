@@ -2,6 +2,7 @@
 #include "app/program.h"
 #include "tests/support/headless_app.h"
 #include "toolkit/core/exception.h"
+#include "toolkit/error_report.h"
 #include "toolkit/message_form.h"
 #include "ui/Unit1.h"
 
@@ -40,7 +41,7 @@ public:
     void AnswerBox()
     {
         steps.push_back([this] {
-            TMessageForm* box = test_support::OpenErrorBox(app.Application());
+            TMessageForm* box = test_support::OpenErrorBox();
             ASSERT_NE(box, nullptr) << "no error box is open";
             TForm* main = app.Application().MainForm();
             boxes.push_back({ box->Caption(), box->Text(), main && main->Enabled() });
@@ -181,14 +182,14 @@ TEST(EntryPoint, WindowsDestroyedByAnotherProgramCountAsClosed)
         session.app.KeyDown(*Form1, platform::Key::End);
     });
     session.Then([&] {
-        TMessageForm* box = test_support::OpenErrorBox(session.app.Application());
+        TMessageForm* box = test_support::OpenErrorBox();
         ASSERT_NE(box, nullptr);
         EXPECT_FALSE(Form1->Enabled());
         HeadlessApp::WindowOf(*box).DestroyFromOutside();
     });
     // The main window destroyed from outside ends the program as if it had been closed.
     session.Then([&] {
-        EXPECT_EQ(test_support::OpenErrorBox(session.app.Application()), nullptr);
+        EXPECT_EQ(test_support::OpenErrorBox(), nullptr);
         EXPECT_TRUE(Form1->Enabled());
         Form1->TrackBar1->OnChange = nullptr;
         HeadlessApp::WindowOf(*Form1).DestroyFromOutside();
@@ -231,7 +232,7 @@ TEST(ErrorBox, OpensOnTheMonitorOfTheWindowItAnswersFor)
             session.app.KeyDown(*Form1, platform::Key::End);
         });
         session.Then([&] {
-            TMessageForm* box = test_support::OpenErrorBox(session.app.Application());
+            TMessageForm* box = test_support::OpenErrorBox();
             ASSERT_NE(box, nullptr);
             platform::Rect outer = HeadlessApp::WindowOf(*box).OuterBounds();
             EXPECT_EQ(outer.Intersected(c.monitor), outer) << outer.x << "," << outer.y;
@@ -254,7 +255,7 @@ TEST(ErrorBox, AFailureWhileABoxIsUpEndsTheProgramWithOneLine)
             HeadlessApp app;
             // Whatever fails while the box is open (its own back buffer, say) would open the next box.
             app.Display().SetIdleHandler([&] {
-                if (test_support::OpenErrorBox(app.Application())) {
+                if (test_support::OpenErrorBox()) {
                     try {
                         throw std::bad_alloc();
                     } catch (...) {
@@ -290,7 +291,7 @@ TEST(ErrorBox, LongTextsWrapAndTheBoxStaysOnTheMonitor)
         platform::Rect outer;
         std::string text;
         app.Display().SetIdleHandler([&] {
-            TMessageForm* box = test_support::OpenErrorBox(app.Application());
+            TMessageForm* box = test_support::OpenErrorBox();
             ASSERT_NE(box, nullptr);
             outer = HeadlessApp::WindowOf(*box).OuterBounds();
             text = box->Text();
@@ -310,13 +311,13 @@ TEST(ErrorBox, SpaceAnswersWhenItIsLetGo)
     Session session;
     TMessageForm* open_box = nullptr;
     session.Then([&] {
-        open_box = test_support::OpenErrorBox(session.app.Application());
+        open_box = test_support::OpenErrorBox();
         ASSERT_NE(open_box, nullptr);
         session.app.KeyDown(*open_box, platform::Key::Space);
     });
     session.Then([&] {
         // Held down, the key has not answered yet: the box is still there.
-        EXPECT_EQ(test_support::OpenErrorBox(session.app.Application()), open_box);
+        EXPECT_EQ(test_support::OpenErrorBox(), open_box);
         session.app.KeyUp(*open_box, platform::Key::Space);
     });
     OddlyFailingForm* form = nullptr;

@@ -5,14 +5,8 @@
 #include "toolkit/core/little_endian.h"
 #include "toolkit/core/utf8.h"
 #include "toolkit/description/resources.h"
+#include "toolkit/error_report.h"
 #include "toolkit/form.h"
-#include "toolkit/message_form.h"
-
-#include <algorithm>
-#include <cctype>
-#include <cstdio>
-#include <cstring>
-#include <new>
 
 TApplication* Application = nullptr;
 
@@ -31,31 +25,6 @@ std::string ApplicationTitleFromPath(std::string_view path)
         AppendUtf8(title, first ? c : ToLower(c));
     }
     return title;
-}
-
-std::string ErrorBoxText(std::string message)
-{
-    // Bytes compare unsigned, so a multi-byte last character always gets its period.
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-        message += '.';
-    return message;
-}
-
-CaughtError ClassifyCurrentException()
-{
-    try {
-        throw;
-    } catch (const EAbort& abort) {
-        return { CaughtError::Kind::Abort, abort.Message() };
-    } catch (const Exception& error) {
-        return { CaughtError::Kind::Reported, error.Message() };
-    } catch (const std::bad_alloc&) {
-        return { CaughtError::Kind::Foreign, "Out of memory" };
-    } catch (const std::exception& error) {
-        return { CaughtError::Kind::Foreign, std::string("Unexpected error: ") + error.what() };
-    } catch (...) {
-        return { CaughtError::Kind::Foreign, "Unexpected error of unknown type" };
-    }
 }
 
 }
@@ -79,24 +48,41 @@ void ReadIcon(std::span<const uint8_t> data, std::vector<uint32_t>& pixels, int&
     height = int(h);
 }
 
+void DeliverToForm(const platform::Event& event)
+{
+    if (TForm* form = TForm::FromHandle(event.window))
+        form->HandleEvent(event);
+}
+
+void PaintForms()
+{
+    // Painting runs the controls' code, which may make or end forms: the list is copied first.
+    for (TForm* form : std::vector(TForm::All()))
+        form->PaintInvalidated();
+}
+
 }
 
 TApplication::TApplication(std::unique_ptr<platform::Display> display, std::string_view executable_path)
     : TComponent(nullptr)
     , m_display(std::move(display))
+    , m_loop(*m_display,
+          { .deliver = DeliverToForm,
+              .paint_when_idle = PaintForms,
+              .report_exception = [this] { HandleException(); } })
     , m_title(toolkit::ApplicationTitleFromPath(executable_path))
 {
     Application = this;
-    toolkit::SetCurrentEventLoop(this);
     m_display->SetApplicationTitle(m_title);
     ReadIcon(FindResource("MAINICON"), m_icon, m_icon_width, m_icon_height);
+    TForm::SetApplicationIcon(Icon());
 }
 
 TApplication::~TApplication()
 {
     // The forms go first, while the display they live on is still open.
     DestroyComponents();
-    toolkit::SetCurrentEventLoop(nullptr);
+    TForm::SetApplicationIcon({});
     Application = nullptr;
 }
 
@@ -109,78 +95,40 @@ void TApplication::Initialize()
 {
 }
 
+TForm* TApplication::MainForm() const
+{
+    return TForm::MainForm();
+}
+
+void TApplication::Adopt(TForm& form)
+{
+    if (!TForm::MainForm())
+        TForm::SetMainForm(&form);
+    form.CreateHandle();
+}
+
 void TApplication::Run()
 {
-    if (!m_main_form)
+    TForm* main = MainForm();
+    if (!main)
         return;
     switch (m_display->StartupShowState()) {
     case platform::ShowState::Maximized:
-        m_main_form->SetWindowState(wsMaximized);
+        main->SetWindowState(wsMaximized);
         break;
     case platform::ShowState::Minimized:
-        m_main_form->SetWindowState(wsMinimized);
+        main->SetWindowState(wsMinimized);
         break;
     case platform::ShowState::Normal:
         break;
     }
-    m_main_form->Show();
-    while (!m_terminated)
-        HandleMessage();
-}
-
-void TApplication::HandleMessage()
-{
-    // The wait itself stays outside the handler: a failing display is not the user's error to read.
-    std::optional<platform::Event> event;
-    try {
-        RunDueTimers();
-        if (!m_display->Pending())
-            PaintForms();
-    } catch (...) {
-        HandleException();
-        return;
-    }
-    event = m_display->NextEvent(NextTimer());
-    try {
-        if (event)
-            Dispatch(*event);
-        RunDueTimers();
-    } catch (...) {
-        HandleException();
-    }
-}
-
-void TApplication::ProcessMessages()
-{
-    while (m_display->Pending() && !m_terminated)
-        HandleMessage();
-    try {
-        RunDueTimers();
-        PaintForms();
-    } catch (...) {
-        HandleException();
-    }
-}
-
-void TApplication::Dispatch(const platform::Event& event)
-{
-    for (TForm* form : m_forms) {
-        if (form->Handle() == event.window) {
-            form->HandleEvent(event);
-            return;
-        }
-    }
-}
-
-void TApplication::PaintForms()
-{
-    for (TForm* form : std::vector(m_forms))
-        form->PaintInvalidated();
+    main->Show();
+    m_loop.RunUntil([this] { return m_loop.Terminated(); });
 }
 
 void TApplication::HandleException()
 {
-    for (TForm* form : m_forms)
+    for (TForm* form : TForm::All())
         form->CancelCapture();
     toolkit::CaughtError caught = toolkit::ClassifyCurrentException();
     if (caught.kind != toolkit::CaughtError::Kind::Abort)
@@ -189,76 +137,5 @@ void TApplication::HandleException()
 
 void TApplication::ShowException(const Exception& error)
 {
-    // A failure while a box is up (no memory left for the box itself, say)
-    // would open a box inside the box, and so on: one line, and the end.
-    if (m_showing_error) {
-        std::fprintf(stderr, "%s: %s\n", m_title.c_str(), error.Message().c_str());
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
-    m_showing_error = true;
-    try {
-        ShowMessageBox(m_title, toolkit::ErrorBoxText(error.Message()));
-    } catch (...) {
-        toolkit::CaughtError caught = toolkit::ClassifyCurrentException();
-        std::fprintf(stderr, "%s: %s\n", m_title.c_str(), caught.message.c_str());
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
-    m_showing_error = false;
-}
-
-int TApplication::SetTimer(
-    std::chrono::milliseconds first, std::chrono::milliseconds repeat, std::function<void()> callback)
-{
-    int id = m_next_timer_id++;
-    m_timers.push_back({ id, m_display->Now() + first, repeat, std::move(callback) });
-    return id;
-}
-
-void TApplication::KillTimer(int id)
-{
-    std::erase_if(m_timers, [id](const Timer& t) { return t.id == id; });
-}
-
-std::optional<platform::Clock::time_point> TApplication::NextTimer() const
-{
-    if (m_timers.empty())
-        return std::nullopt;
-    return std::min_element(m_timers.begin(), m_timers.end(), [](const Timer& a, const Timer& b) {
-        return a.due < b.due;
-    })->due;
-}
-
-void TApplication::RunDueTimers()
-{
-    platform::Clock::time_point now = m_display->Now();
-    std::vector<int> due;
-    for (const Timer& timer : m_timers) {
-        if (timer.due <= now)
-            due.push_back(timer.id);
-    }
-    // A callback may kill or start timers, so each one is looked up again before it runs.
-    for (int id : due) {
-        auto it = std::find_if(m_timers.begin(), m_timers.end(), [id](const Timer& t) { return t.id == id; });
-        if (it == m_timers.end())
-            continue;
-        it->due = now + it->repeat;
-        std::function<void()> callback = it->callback;
-        callback();
-    }
-}
-
-void TApplication::AddForm(TForm& form)
-{
-    m_forms.push_back(&form);
-}
-
-void TApplication::RemoveForm(TForm& form)
-{
-    std::erase(m_forms, &form);
-    if (m_main_form == &form)
-        m_main_form = nullptr;
-    if (m_active_form == &form)
-        m_active_form = nullptr;
+    toolkit::ShowErrorBox(m_title, error.Message());
 }

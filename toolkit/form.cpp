@@ -49,9 +49,58 @@ namespace {
 
 toolkit::EventLoop& Loop()
 {
-    return *toolkit::CurrentEventLoop();
+    return *toolkit::EventLoop::Current();
 }
 
+// What the forms know of each other: all of them, the one whose closing ends
+// the loop, the one that had the focus last, and the icon their windows show.
+struct FormRegistry {
+    std::vector<TForm*> forms;
+    TForm* main { nullptr };
+    TForm* active { nullptr };
+    platform::IconImage icon;
+};
+
+FormRegistry& Registry()
+{
+    static FormRegistry registry;
+    return registry;
+}
+
+}
+
+const std::vector<TForm*>& TForm::All()
+{
+    return Registry().forms;
+}
+
+TForm* TForm::FromHandle(const platform::Window* window)
+{
+    for (TForm* form : Registry().forms) {
+        if (form->Handle() == window)
+            return form;
+    }
+    return nullptr;
+}
+
+TForm* TForm::MainForm()
+{
+    return Registry().main;
+}
+
+void TForm::SetMainForm(TForm* form)
+{
+    Registry().main = form;
+}
+
+TForm* TForm::ActiveForm()
+{
+    return Registry().active;
+}
+
+void TForm::SetApplicationIcon(const platform::IconImage& icon)
+{
+    Registry().icon = icon;
 }
 
 TForm::TForm(TComponent* owner)
@@ -66,12 +115,17 @@ TForm::TForm(TComponent* owner)
         bar->OnScroll = [this] { Invalidate(); };
         bar->SetParent(this);
     }
-    Loop().AddForm(*this);
+    Registry().forms.push_back(this);
 }
 
 TForm::~TForm()
 {
-    Loop().RemoveForm(*this);
+    FormRegistry& registry = Registry();
+    std::erase(registry.forms, this);
+    if (registry.main == this)
+        registry.main = nullptr;
+    if (registry.active == this)
+        registry.active = nullptr;
     m_font.OnChange = nullptr;
     // The children go before the window, while the form can still take their notifications.
     while (!Controls().empty())
@@ -124,13 +178,13 @@ void TForm::CreateHandle()
         return;
     platform::Window* owner = nullptr;
     if (m_window_kind == platform::WindowKind::Dialog) {
-        TForm* over = Loop().ActiveForm() ? Loop().ActiveForm() : Loop().MainForm();
+        TForm* over = ActiveForm() ? ActiveForm() : MainForm();
         owner = over && over != this ? over->Handle() : nullptr;
     }
     m_window
         = Loop().Display().CreateWindow({ .kind = m_window_kind, .owner = owner, .outer = BoundsRect() });
     m_window->SetTitle(m_caption);
-    m_window->SetIcon(Loop().Icon());
+    m_window->SetIcon(Registry().icon);
     UpdateScrollBars();
 }
 
@@ -141,7 +195,7 @@ void TForm::Show()
     try {
         DoShow();
     } catch (...) {
-        Loop().HandleException();
+        Loop().ReportException();
     }
     // Keys reach the first control even where nothing ever gives the window the focus.
     if (!m_active_control)
@@ -169,7 +223,7 @@ void TForm::Hide()
 
 void TForm::Close()
 {
-    if (Loop().MainForm() == this)
+    if (MainForm() == this)
         Loop().Terminate();
     else
         m_modal_result = mrCancel;
@@ -177,9 +231,9 @@ void TForm::Close()
 
 int TForm::ShowModal()
 {
-    TForm* previously_active = Loop().ActiveForm();
+    TForm* previously_active = ActiveForm();
     std::vector<TForm*> disabled;
-    for (TForm* form : Loop().Forms()) {
+    for (TForm* form : All()) {
         if (form != this && form->Enabled()) {
             form->SetEnabled(false);
             disabled.push_back(form);
@@ -187,8 +241,8 @@ int TForm::ShowModal()
     }
     m_modal_result = mrNone;
     Show();
-    while (m_modal_result == mrNone && !Loop().Terminated())
-        Loop().HandleMessage();
+    toolkit::EventLoop& loop = Loop();
+    loop.RunUntil([this, &loop] { return m_modal_result != mrNone || loop.Terminated(); });
     Hide();
     for (TForm* form : disabled)
         form->SetEnabled(true);
@@ -424,7 +478,7 @@ void TForm::HandleEvent(const platform::Event& event)
         return;
     case EventKind::FocusIn:
         m_active = true;
-        Loop().SetActiveForm(this);
+        Registry().active = this;
         if (!m_active_control)
             FocusFirstControl();
         if (m_active_control)

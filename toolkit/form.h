@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 
@@ -22,6 +23,18 @@ class TForm : public TWinControl {
 public:
     explicit TForm(TComponent* owner);
     ~TForm() override;
+
+    /// Every form that exists, in the order they were made.
+    static const std::vector<TForm*>& All();
+    /// The form whose window this is, or null.
+    static TForm* FromHandle(const platform::Window* window);
+    /// The form whose closing ends the loop; null until one is made the main form, and once it is gone.
+    static TForm* MainForm();
+    static void SetMainForm(TForm* form);
+    /// The form that had the keyboard focus last, while it exists.
+    static TForm* ActiveForm();
+    /// The icon every form's window shows; the pixels must outlive the windows.
+    static void SetApplicationIcon(const platform::IconImage& icon);
 
     /// The class name the form's description is stored under (upper-cased).
     virtual std::string_view ClassName() const { return "TForm"; }

@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/message_form.h"
 
-#include "platform/keys.h"
-#include "toolkit/core/utf8.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/graphics/canvas.h"
+#include "toolkit/graphics/wrap_text.h"
+#include "toolkit/message_button.h"
 
 #include <algorithm>
-#include <optional>
-#include <string_view>
-#include <vector>
 
 namespace {
 
@@ -29,186 +26,23 @@ void DrawStopIcon(TCanvas& canvas, platform::Point at)
 
 }
 
-class TMessageForm::Button : public TWinControl {
-public:
-    explicit Button(TComponent* owner)
-        : TWinControl(owner)
-    {
-        SetTabStop(true);
-    }
-
-    // Enter and Escape answer at once; Space, like the mouse, pushes the button in and
-    // answers when it is let go.
-    void KeyDown(uint32_t key, uint32_t) override
-    {
-        using namespace platform;
-        if (key == Key::Return || key == Key::KeypadEnter || key == Key::Escape)
-            Press();
-        else if (key == Key::Space) {
-            m_space_held = true;
-            SetPushed(true);
-        }
-    }
-
-    void KeyUp(uint32_t key, uint32_t) override
-    {
-        if (key == platform::Key::Space && m_space_held) {
-            m_space_held = false;
-            SetPushed(false);
-            Press();
-        }
-    }
-
-    void MouseDown(int button, uint32_t modifiers, Point at) override
-    {
-        TWinControl::MouseDown(button, modifiers, at);
-        if (button == platform::Button::Left) {
-            m_mouse_held = true;
-            SetPushed(true);
-        }
-    }
-
-    void MouseMove(uint32_t modifiers, Point at) override
-    {
-        TWinControl::MouseMove(modifiers, at);
-        if (m_mouse_held)
-            SetPushed(Rect { 0, 0, Width(), Height() }.Contains(at));
-    }
-
-    void MouseUp(int button, uint32_t modifiers, Point at) override
-    {
-        if (button == platform::Button::Left) {
-            m_mouse_held = false;
-            SetPushed(false);
-        }
-        TWinControl::MouseUp(button, modifiers, at);
-    }
-
-    void CancelMode() override
-    {
-        m_mouse_held = false;
-        m_space_held = false;
-        SetPushed(false);
-    }
-
-    void Click() override
-    {
-        Press();
-        TWinControl::Click();
-    }
-
-    void Paint(TCanvas& canvas) override
-    {
-        Rect box { 0, 0, Width(), Height() };
-        canvas.FillRect(box, m_pushed ? toolkit::k_held_colour : toolkit::k_button_colour);
-        canvas.FrameRect(box, Focused() ? clHighlight : clBtnShadow);
-        // Set once: the box's font does not change while it is up.
-        if (!m_caption)
-            m_caption = toolkit::TextLine(Font(), "OK");
-        platform::Size extent = m_caption->Extent();
-        int shift = m_pushed ? 1 : 0;
-        canvas.TextOut(
-            { (Width() - extent.width) / 2 + shift, (Height() - extent.height) / 2 + shift }, *m_caption);
-        if (Focused())
-            canvas.DrawFocusRect({ 3, 3, Width() - 6, Height() - 6 });
-    }
-
-private:
-    void SetPushed(bool pushed)
-    {
-        if (pushed != m_pushed) {
-            m_pushed = pushed;
-            Invalidate();
-        }
-    }
-    void Press() { ParentForm()->SetModalResult(mrOk); }
-
-    bool m_pushed { false };
-    std::optional<toolkit::TextLine> m_caption;
-    bool m_mouse_held { false };
-    bool m_space_held { false };
-};
-
 TMessageForm::TMessageForm(TComponent* owner)
     : TForm(owner)
 {
     SetWindowKind(platform::WindowKind::Dialog);
     SetAutoScroll(false);
-    int dpi = toolkit::CurrentEventLoop()->Display().Dpi();
+    int dpi = toolkit::EventLoop::Current()->Display().Dpi();
     Font().SetHeight(-(11 * dpi + 48) / 96);
-    m_button = TComponent::Create<Button>(this);
+    m_button = TComponent::Create<TMessageButton>(this);
     m_button->SetParent(this);
-}
-
-namespace {
-
-// The text in lines no wider than `width`: broken at spaces, a word too long
-// for a line broken between characters, at most `max_lines` of them (the last
-// then ending in an ellipsis).
-std::vector<std::string> WrapText(const TFont& font, std::string_view text, int width, size_t max_lines)
-{
-    std::vector<std::string> lines(1);
-    int line_width = 0;
-    auto width_of = [&](std::string_view part) { return toolkit::TextExtent(font, part).width; };
-    int space = width_of(" ");
-    auto new_line = [&] {
-        lines.emplace_back();
-        line_width = 0;
-    };
-    for (size_t at = 0; at < text.size() && lines.size() <= max_lines;) {
-        if (text[at] == '\n') {
-            new_line();
-            ++at;
-            continue;
-        }
-        size_t end = text.find_first_of(" \n", at);
-        std::string_view word
-            = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
-        at += word.size();
-        bool spaced = at < text.size() && text[at] == ' ';
-        if (spaced)
-            ++at;
-        int word_width = width_of(word);
-        if (line_width > 0 && line_width + word_width > width)
-            new_line();
-        if (word_width <= width) {
-            lines.back() += word;
-            line_width += word_width;
-        } else {
-            // Character by character; never inside a character's bytes.
-            for (size_t i = 0; i < word.size() && lines.size() <= max_lines;) {
-                size_t next = i;
-                toolkit::NextCharacter(word, next);
-                std::string_view character = word.substr(i, next - i);
-                int character_width = width_of(character);
-                if (line_width > 0 && line_width + character_width > width)
-                    new_line();
-                lines.back() += character;
-                line_width += character_width;
-                i = next;
-            }
-        }
-        if (spaced) {
-            lines.back() += ' ';
-            line_width += space;
-        }
-    }
-    if (lines.size() > max_lines) {
-        lines.resize(max_lines);
-        lines.back() += "\u2026";
-    }
-    return lines;
-}
-
 }
 
 void TMessageForm::Layout(const std::string& caption, const std::string& text)
 {
     SetCaption(caption);
     m_text = text;
-    toolkit::EventLoop& loop = *toolkit::CurrentEventLoop();
-    TForm* over = loop.ActiveForm() ? loop.ActiveForm() : loop.MainForm();
-    platform::Display& display = loop.Display();
+    TForm* over = ActiveForm() ? ActiveForm() : MainForm();
+    platform::Display& display = toolkit::EventLoop::Current()->Display();
     Rect anchor = over && over->Handle() ? over->Handle()->OuterBounds() : display.MonitorArea({ 0, 0 });
     Rect monitor = display.MonitorArea({ anchor.x + anchor.width / 2, anchor.y + anchor.height / 2 });
 
@@ -219,7 +53,8 @@ void TMessageForm::Layout(const std::string& caption, const std::string& text)
     int most_height = std::max(line_height, monitor.height * 3 / 4 - 4 * k_margin - k_button_size.height);
     m_lines.clear();
     int text_width = 0;
-    for (const std::string& line : WrapText(Font(), text, most_width, size_t(most_height / line_height))) {
+    for (const std::string& line :
+        toolkit::WrapText(Font(), text, most_width, size_t(most_height / line_height))) {
         m_lines.emplace_back(Font(), line);
         text_width = std::max(text_width, m_lines.back().Extent().width);
     }

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class TMessageButton;
+
 /// The modal error box: a stop sign, the message and an OK button that Enter,
 /// Space and Escape press too.
 class TMessageForm : public TForm {
@@ -21,11 +23,9 @@ protected:
     void Paint(TCanvas& canvas) override;
 
 private:
-    class Button;
-
     std::string m_text;
     std::vector<toolkit::TextLine> m_lines;
-    Button* m_button { nullptr };
+    TMessageButton* m_button { nullptr };
 };
 
 /// Shows a modal error box over the active window and returns when it is closed.

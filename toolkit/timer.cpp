@@ -7,13 +7,13 @@ void TRepeatTimer::Start(
     std::chrono::milliseconds first, std::chrono::milliseconds repeat, std::function<void()> callback)
 {
     Stop();
-    if (toolkit::EventLoop* loop = toolkit::CurrentEventLoop())
+    if (toolkit::EventLoop* loop = toolkit::EventLoop::Current())
         m_id = loop->SetTimer(first, repeat, std::move(callback));
 }
 
 void TRepeatTimer::Stop()
 {
-    if (toolkit::EventLoop* loop = toolkit::CurrentEventLoop(); m_id && loop)
+    if (toolkit::EventLoop* loop = toolkit::EventLoop::Current(); m_id && loop)
         loop->KillTimer(m_id);
     m_id = 0;
 }

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <functional>
 
-/// A timer on the application's loop: the callback runs first after `first`,
+/// A timer on the event loop: the callback runs first after `first`,
 /// then every `repeat`, until Stop() or destruction.
 class TRepeatTimer {
 public:

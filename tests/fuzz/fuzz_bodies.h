@@ -67,7 +67,7 @@ inline void RunAsMainWindow(std::span<const uint8_t> input)
     // Each time the program waits for input, the next step of the session.
     int step = 0;
     app.Display().SetIdleHandler([&] {
-        if (TMessageForm* box = test_support::OpenErrorBox(application)) {
+        if (TMessageForm* box = test_support::OpenErrorBox()) {
             app.KeyDown(*box, Key::Return);
             return;
         }

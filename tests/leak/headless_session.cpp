@@ -56,7 +56,7 @@ int main()
     };
     std::deque<std::function<void()>> steps {
         [&] {
-            if (TMessageForm* box = test_support::OpenErrorBox(application))
+            if (TMessageForm* box = test_support::OpenErrorBox())
                 display.Post({ .kind = platform::EventKind::KeyDown,
                     .window = box->Handle(),
                     .key = platform::Key::Return });

@@ -16,10 +16,10 @@
 namespace test_support {
 
 /// The error box open last, or null when none is.
-inline TMessageForm* OpenErrorBox(const TApplication& application)
+inline TMessageForm* OpenErrorBox()
 {
     TMessageForm* box = nullptr;
-    for (TForm* form : application.Forms()) {
+    for (TForm* form : TForm::All()) {
         if (auto* candidate = dynamic_cast<TMessageForm*>(form))
             box = candidate;
     }
@@ -80,7 +80,7 @@ public:
     void AnswerErrorBoxes(std::vector<std::string>& texts)
     {
         m_display->SetIdleHandler([this, &texts] {
-            if (TMessageForm* box = OpenErrorBox(*m_application)) {
+            if (TMessageForm* box = OpenErrorBox()) {
                 texts.push_back(box->Text());
                 KeyDown(*box, platform::Key::Return);
             }

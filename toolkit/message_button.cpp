@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+#include "toolkit/message_button.h"
+
+#include "platform/keys.h"
+#include "toolkit/form.h"
+#include "toolkit/graphics/canvas.h"
+
+TMessageButton::TMessageButton(TComponent* owner)
+    : TWinControl(owner)
+{
+    SetTabStop(true);
+}
+
+void TMessageButton::KeyDown(uint32_t key, uint32_t)
+{
+    using namespace platform;
+    if (key == Key::Return || key == Key::KeypadEnter || key == Key::Escape)
+        Press();
+    else if (key == Key::Space) {
+        m_space_held = true;
+        SetPushed(true);
+    }
+}
+
+void TMessageButton::KeyUp(uint32_t key, uint32_t)
+{
+    if (key == platform::Key::Space && m_space_held) {
+        m_space_held = false;
+        SetPushed(false);
+        Press();
+    }
+}
+
+void TMessageButton::MouseDown(int button, uint32_t modifiers, Point at)
+{
+    TWinControl::MouseDown(button, modifiers, at);
+    if (button == platform::Button::Left) {
+        m_mouse_held = true;
+        SetPushed(true);
+    }
+}
+
+void TMessageButton::MouseMove(uint32_t modifiers, Point at)
+{
+    TWinControl::MouseMove(modifiers, at);
+    if (m_mouse_held)
+        SetPushed(Rect { 0, 0, Width(), Height() }.Contains(at));
+}
+
+void TMessageButton::MouseUp(int button, uint32_t modifiers, Point at)
+{
+    if (button == platform::Button::Left) {
+        m_mouse_held = false;
+        SetPushed(false);
+    }
+    TWinControl::MouseUp(button, modifiers, at);
+}
+
+void TMessageButton::CancelMode()
+{
+    m_mouse_held = false;
+    m_space_held = false;
+    SetPushed(false);
+}
+
+void TMessageButton::Click()
+{
+    Press();
+    TWinControl::Click();
+}
+
+void TMessageButton::Paint(TCanvas& canvas)
+{
+    Rect box { 0, 0, Width(), Height() };
+    canvas.FillRect(box, m_pushed ? toolkit::k_held_colour : toolkit::k_button_colour);
+    canvas.FrameRect(box, Focused() ? clHighlight : clBtnShadow);
+    // Set once: the box's font does not change while it is up.
+    if (!m_caption)
+        m_caption = toolkit::TextLine(Font(), "OK");
+    platform::Size extent = m_caption->Extent();
+    int shift = m_pushed ? 1 : 0;
+    canvas.TextOut(
+        { (Width() - extent.width) / 2 + shift, (Height() - extent.height) / 2 + shift }, *m_caption);
+    if (Focused())
+        canvas.DrawFocusRect({ 3, 3, Width() - 6, Height() - 6 });
+}
+
+void TMessageButton::SetPushed(bool pushed)
+{
+    if (pushed != m_pushed) {
+        m_pushed = pushed;
+        Invalidate();
+    }
+}
+
+void TMessageButton::Press()
+{
+    ParentForm()->SetModalResult(mrOk);
+}
