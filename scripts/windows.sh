@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Shared by run.sh --windows and test.sh --windows: the Windows build, and Wine to run it.
 # ZOOM_WINDOWS_ARCH=i686 (the default: the 32-bit program, in build-windows/) or x86_64 (the same
-# program for 64-bit Windows, in build-windows64/, for machines whose kernel runs no 32-bit code).
+# program for 64-bit Windows, in build-windows64/).
 
 windows_arch=${ZOOM_WINDOWS_ARCH:-i686}
 case "$windows_arch" in
@@ -42,6 +42,63 @@ install_windows_tools() {
         $sudo apt-get update
     fi
     install_missing "${ZOOM_WINDOWS_PACKAGES[@]}"
+    if dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "install ok installed"; then
+        run_32bit_code
+    fi
+}
+
+# Some kernels run no 32-bit x86 code at all (a 32-bit program fails with "Exec format error"), and a
+# 64-bit process cannot enter 32-bit code there either. Wine's 32-bit programs then run under qemu's
+# user-mode emulation, which binfmt_misc hands every i386 program to. The release's own qemu 7.2
+# breaks Wine (it moves a fixed mapping it should refuse), so the emulator comes from backports.
+run_32bit_code() {
+    local wine32=/usr/lib/wine/wine
+    timeout 60 "$wine32" --version >/dev/null 2>&1 && return 0
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    local backports
+    backports="$(. /etc/os-release && echo "$VERSION_CODENAME")-backports"
+    if ! apt-get indextargets --format '$(CODENAME)' | grep -qx "$backports"; then
+        local entry=/etc/apt/sources.list.d/debian.sources
+        {
+            echo "Types: deb"
+            echo "URIs: $(sed -n 's/^URIs: //p' "$entry" | head -n 1)"
+            echo "Suites: $backports"
+            echo "Components: main"
+            echo "Signed-By: $(sed -n 's/^Signed-By: //p' "$entry" | head -n 1)"
+        } | $sudo tee /etc/apt/sources.list.d/zoom-backports.sources >/dev/null
+        $sudo apt-get update
+    fi
+    local version
+    version=$(dpkg-query -W -f='${Version}' qemu-user 2>/dev/null || true)
+    if [ -z "$version" ] || dpkg --compare-versions "$version" lt 1:10; then
+        echo "Installing: qemu-user from $backports"
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends -t "$backports" qemu-user
+        version=$(dpkg-query -W -f='${Version}' qemu-user)
+    fi
+
+    local misc=/proc/sys/fs/binfmt_misc
+    mountpoint -q "$misc" || $sudo mount -t binfmt_misc binfmt_misc "$misc"
+    # The handler's line names the emulator, and its flags: O and P let Wine's own children, started
+    # by path from an emulated process, run emulated too; F opens the emulator once, at registration.
+    local handler=/usr/share/qemu/binfmt.d/qemu-i386.conf
+    local name interpreter
+    name=$(cut -d: -f2 "$handler")
+    interpreter=$(cut -d: -f7 "$handler")
+    if [ -e "$misc/$name" ]; then
+        if ! grep -qx "interpreter $interpreter" "$misc/$name"; then
+            echo "i386 programs are already handed to another emulator ($(sed -n 's/^interpreter //p' "$misc/$name")), which cannot run Wine; remove $misc/$name to use qemu-user $version" >&2
+            exit 1
+        fi
+        # The same emulator, opened before an upgrade (F keeps the file it opened): opened again.
+        echo -1 | $sudo tee "$misc/$name" >/dev/null
+    fi
+    $sudo tee "$misc/register" <"$handler" >/dev/null
+    if ! timeout 60 "$wine32" --version >/dev/null 2>&1; then
+        echo "32-bit Wine does not run under qemu-user $version either" >&2
+        exit 1
+    fi
+    echo "This kernel runs no 32-bit code: i386 programs now run under qemu-user $version, handed to it by binfmt_misc ($misc/$name)"
 }
 
 # build_windows [cmake options...]: the libraries (cached in $windows_dir/deps), then the program.
@@ -61,7 +118,7 @@ build_windows() {
 prepare_wine() {
     export WINEPREFIX=$PWD/$windows_dir/wine WINEARCH=$wine_arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     if ! timeout 20 "$wine_loader" --version >/dev/null 2>&1; then
-        echo "Wine ($wine_loader) cannot run here; a kernel without 32-bit support needs ZOOM_WINDOWS_ARCH=x86_64" >&2
+        echo "Wine ($wine_loader) cannot run here" >&2
         exit 1
     fi
     if [ ! -f "$WINEPREFIX/system.reg" ]; then

@@ -455,6 +455,44 @@ TEST(CorruptPicture, IsReportedOnceAtTheFirstPaintAndThenLeftBlank)
     }
 }
 
+// The paint that fails still leaves the rest of the window drawn and on screen:
+// nothing but the failed box asks for a repaint afterwards.
+TEST(CorruptPicture, TheWindowAroundTheBoxIsPaintedAsAtANormalStart)
+{
+    auto presented_start = [](bool corrupt, std::vector<std::string>& boxes) {
+        HeadlessApp app;
+        app.Application().CreateForm(Form1);
+        if (corrupt)
+            Form1->Image1->Picture().LoadFromData(CorruptPictureBlock(0.3));
+        app.AnswerErrorBoxes(boxes);
+        Form1->Show();
+        app.Process();
+        // The box is answered inside that paint; the focus it hands back is handled here.
+        app.Process();
+        const platform::HeadlessWindow& window = HeadlessApp::WindowOf(*Form1);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < Form1->ClientHeight(); ++y) {
+            for (int x = 0; x < Form1->ClientWidth(); ++x)
+                pixels.push_back(window.PresentedPixel(x, y));
+        }
+        return std::pair { pixels, Form1->ClientWidth() };
+    };
+    std::vector<std::string> boxes;
+    auto [normal, width] = presented_start(false, boxes);
+    ASSERT_TRUE(boxes.empty());
+    auto [failed, failed_width] = presented_start(true, boxes);
+    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(failed.size(), normal.size());
+    Rect picture { 96, 160, 169, 169 };
+    int differing = 0;
+    for (size_t i = 0; i < normal.size(); ++i) {
+        int x = int(i) % width, y = int(i) / width;
+        if (!picture.Contains({ x, y }) && failed[i] != normal[i] && differing++ < 5)
+            ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << failed[i] << ", not " << normal[i];
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 // A window closed before its first paint leaves the decode it started, failing or
 // not, without a word; replacing a picture while it decodes takes the new one.
 TEST(CorruptPicture, APictureNeverShownIsNeverReported)

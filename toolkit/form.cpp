@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 
 namespace {
 
@@ -364,16 +365,26 @@ void TForm::PaintInvalidated()
     toolkit::Region damage = std::move(m_damage);
     m_damage = toolkit::Region();
     std::vector<Rect> rects = damage.Rects();
+    // A failure is reported after the whole frame is out: a window some systems
+    // do not ask to repaint would otherwise stay unpainted behind the error box.
+    std::exception_ptr failure;
     {
         TCanvas canvas(m_window->BackBuffer());
         for (const Rect& rect : rects) {
             canvas.ClipTo(rect);
-            Paint(canvas);
+            try {
+                Paint(canvas);
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
         }
     }
     m_window->Present(rects);
     if (damage.Covers({ 0, 0, ClientWidth(), ClientHeight() }))
         m_buffer_current = true;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TForm::Paint(TCanvas& canvas)
@@ -391,19 +402,28 @@ void TForm::Paint(TCanvas& canvas)
     for (const Rect& r : background.Rects())
         canvas.FillRect(r, m_color);
 
+    // A control that fails leaves the ones after it painted; the first failure goes on.
+    std::exception_ptr failure;
     for (TControl* control : Controls()) {
         Rect r = ClientBoundsOf(*control);
         if (!control->Visible() || r.Intersected(visible).IsEmpty())
             continue;
-        if (ScrollsWithContent(*control)) {
-            TCanvas view(canvas, content);
-            TCanvas part(view, r);
-            control->Paint(part);
-        } else {
-            TCanvas part(canvas, r);
-            control->Paint(part);
+        try {
+            if (ScrollsWithContent(*control)) {
+                TCanvas view(canvas, content);
+                TCanvas part(view, r);
+                control->Paint(part);
+            } else {
+                TCanvas part(canvas, r);
+                control->Paint(part);
+            }
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
         }
     }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TForm::FocusFirstControl()

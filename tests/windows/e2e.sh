@@ -41,7 +41,9 @@ Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 jwm_pid=
 program=
+copies=$(mktemp -d)
 cleanup() {
+    rm -rf "$copies"
     [ -n "$program" ] && kill "$program" 2>/dev/null
     [ -n "$jwm_pid" ] && kill "$jwm_pid" 2>/dev/null
     kill "$xvfb" 2>/dev/null
@@ -98,6 +100,27 @@ key() {
 }
 
 button_face=F0F0F0
+stop_red=D91A1A
+# The client outside the picture box (96,160) 169 x 169 and the slider, in bands the error box,
+# centred over the window, does not cover; and the slider, whose focus mark needs the window active.
+declare -A around_picture=([above, with the label]="0 0 488 112" [left of the slider]="0 112 88 40"
+    [right of the slider]="265 112 223 40" [left of the picture]="0 160 96 169" [below the picture]="0 329 488 130")
+slider_area="88 112 177 45"
+# A checksum of the pixels of a window's client area: area_sum WINDOW X Y WIDTH HEIGHT
+area_sum() {
+    local info x y
+    info=$(xwininfo -id "$1")
+    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    convert x:root -crop "$4x$5+$((x + $2))+$((y + $3))" -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
+}
+# The pixel of any window's client: window_pixel WINDOW X Y
+window_pixel() {
+    local info
+    info=$(xwininfo -id "$1")
+    convert x:root -crop "1x1+$(($(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info") + $2))+$(($(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info") + $3))" \
+        -depth 8 txt:- 2>/dev/null | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr a-f A-F
+}
 scroll_bar=E8E8E8
 wait_until 10 frame >/dev/null
 # Windows lays out the stored outer frame, (547,132) 496 x 486, with its own borders (4 px) and
@@ -113,6 +136,12 @@ echo "e2e: painted $((($(date +%s%N) - started) / 1000000)) ms after the start (
 check "the picture fills the 169 x 169 box at (96,160)" pixel_is_not 97 161 $button_face
 check "the window's background just right of the box" pixel_is $((96 + 169)) 200 $button_face
 check "the window's background just below the box" pixel_is 150 $((160 + 169)) $button_face
+# The normal start outside the picture box, kept to compare the start with a failing picture against.
+declare -A normal
+for area in "${!around_picture[@]}"; do
+    normal[$area]=$(area_sum "$window" ${around_picture[$area]})
+done
+normal_slider=$(area_sum "$window" $slider_area)
 
 read_geometry
 right=$((client_width - 2)) bottom=$((client_height - 2))
@@ -155,6 +184,96 @@ if wait_until 60 find_window; then
     check "closing the maximised window ends the program with exit code 0 (got $status)" test "$status" -eq 0
 else
     check "started with start /max, a window appears" false
+fi
+program=
+
+# The error box of a copy named MY.ZOOM.exe: its title is "My". The copy's form description is
+# changed in place, keeping its length: the picture's data spoiled from 30 % of the way on (its
+# header still reads, so the decode fails at the first paint), or the slider's handler renamed (the
+# form is not built). The program finds its fonts beside it.
+copy_with() { # copy_with <folder> <perl substitution>
+    mkdir -p "$copies/$1"
+    cp -r "$(dirname "$exe")/fonts" "$copies/$1/"
+    perl -0777 -pe "$2" "$exe" >"$copies/$1/MY.ZOOM.exe"
+    ! cmp -s "$exe" "$copies/$1/MY.ZOOM.exe" && echo "$copies/$1/MY.ZOOM.exe"
+}
+boxes() { xdotool search --onlyvisible --name '^My$' 2>/dev/null; }
+box=
+find_box() { box=$(boxes | head -n 1); [ -n "$box" ]; }
+no_box() { [ -z "$(boxes)" ]; }
+box_painted() { [ "$(window_pixel "$box" 19 28)" = $stop_red ]; }
+# Inked pixels of the box's text, right of the stop icon: their columns' span.
+text_span() {
+    local info x y width
+    info=$(xwininfo -id "$box")
+    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    width=$(sed -n 's/.*Width: *//p' <<<"$info")
+    convert x:root -crop "$((width - 56))x32+$((x + 56))+$((y + 12))" -depth 8 txt:- 2>/dev/null \
+        | awk -F'[,:]' '!/^#/ && !/#F0F0F0/ { if (min == "" || $1 < min) min = $1; if ($1 > max) max = $1 } END { print (min == "" ? 0 : max - min + 1) }'
+}
+program_ended() { ! kill -0 "$program" 2>/dev/null; }
+end_status() { # the program's exit code into status, once it has ended
+    wait_until 20 program_ended
+    wait "$program"
+    status=$?
+}
+
+corrupt=$(copy_with corrupt 's{(Picture\.Data = \{)([0-9A-F\s]+)\}}{$1 . substr($2, 0, int(length($2) * 0.3)) . (substr($2, int(length($2) * 0.3)) =~ tr/0-9A-E/F/r) . "\}"}se')
+check "a copy with a corrupt picture is made" test -n "$corrupt"
+timeout 120 "$wine" "$corrupt" >/dev/null 2>&1 &
+program=$!
+if wait_until 60 find_box; then
+    sleep 1
+    check "the corrupt picture: exactly one box, titled My (got $(boxes | wc -l))" test "$(boxes | wc -l)" -eq 1
+    find_window
+    read_geometry
+    for area in "${!around_picture[@]}"; do
+        check "behind the box the window is painted as at a normal start: $area" \
+            test "$(area_sum "$window" ${around_picture[$area]})" = "${normal[$area]}"
+    done
+    check "the slider is drawn behind the box" pixel_is_not 100 125 000000
+    # The owner is disabled: neither a click on the slider's channel nor a close request reaches it.
+    slider_before=$(area_sum "$window" $slider_area)
+    xdotool mousemove --window "$window" 250 125 click 1 >/dev/null 2>&1
+    wmctrl -c Form1
+    sleep 1
+    check "while the box is up, a click on the slider changes nothing" test "$(area_sum "$window" $slider_area)" = "$slider_before"
+    check "while the box is up, closing the window does not end the program" kill -0 "$program"
+    check "the click did not take the box away" test "$(boxes | wc -l)" -eq 1
+    xdotool windowactivate --sync "$box" >/dev/null 2>&1
+    xdotool key --clearmodifiers Return
+    check "OK closes the box" wait_until 10 no_box
+    slider_back() { [ "$(area_sum "$window" $slider_area)" = "$normal_slider" ]; }
+    check "after OK the slider is drawn as at a normal start, focused" wait_until 10 slider_back
+    # The key goes wherever the focus went back to: the slider, if End shows the scroll bars.
+    xdotool key --clearmodifiers End
+    check "after OK the keys reach the slider (End shows the bars)" wait_until 10 pixel_is "$right" $((bottom - 45)) $scroll_bar
+    wmctrl -c Form1
+    end_status
+    check "after a failed picture, closing the window ends the program with exit code 0 (got $status)" test "$status" -eq 0
+else
+    check "the corrupt picture: a box titled My appears" false
+fi
+program=
+
+renamed=$(copy_with renamed 's/OnChange = TrackBar1Change/OnChange = TrackBar1Chanxe/')
+check "a copy with a renamed handler is made" test -n "$renamed"
+timeout 120 "$wine" "$renamed" >/dev/null 2>&1 &
+program=$!
+if wait_until 60 find_box; then
+    sleep 1
+    check "a failed start: exactly one box, titled My (got $(boxes | wc -l))" test "$(boxes | wc -l)" -eq 1
+    check "a failed start: the box shows the stop icon" wait_until 20 box_painted
+    span=$(text_span)
+    check "a failed start: the box shows the reader's one-line message (inked over $span px)" test "$span" -ge 300 -a "$span" -le 800
+    check "a failed start shows no window" test -z "$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null)"
+    xdotool windowactivate --sync "$box" >/dev/null 2>&1
+    xdotool key --clearmodifiers Return
+    end_status
+    check "a failed start ends with exit code 1 after OK (got $status)" test "$status" -eq 1
+else
+    check "a failed start: a box titled My appears" false
 fi
 program=
 
