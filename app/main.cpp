@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/executable_path.h"
 #include "app/program.h"
 #include "platform/x11/x11_platform.h"
 #include "toolkit/application.h"
@@ -7,6 +8,7 @@
 #include "toolkit/graphics/text.h"
 #include "ui/Unit1.h"
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -15,11 +17,11 @@
 
 namespace {
 
-std::string ExecutablePath(const char* fallback)
+std::string ExecutablePath(const char* started_as)
 {
     char path[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    return length > 0 ? std::string(path, size_t(length)) : std::string(fallback);
+    return ExecutablePathFrom(std::string_view(path, size_t(std::max<ssize_t>(length, 0))), started_as);
 }
 
 // Descriptors 0 to 2 must be taken before anything is opened: closed, the X
