@@ -5,12 +5,11 @@
 #include "platform/x11/x11_monitors.h"
 
 #include "platform/x11/x11_error_trap.h"
+#include "platform/x11/x11_untrusted_numbers.h"
 #include "platform/x11/x11_window.h"
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
-#include <cstdlib>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
@@ -87,20 +86,15 @@ namespace {
 
     int ReadDpi(::Display* connection)
     {
-        constexpr int k_default = 96;
         const char* resources = XResourceManagerString(connection);
         if (!resources)
-            return k_default;
+            return k_default_dpi;
         XrmInitialize();
         XrmDatabase database = XrmGetStringDatabase(resources);
-        int dpi = k_default;
         char* type = nullptr;
         XrmValue value {};
-        if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
-            double parsed = std::strtod(value.addr, nullptr);
-            if (parsed >= 1)
-                dpi = int(std::lround(parsed));
-        }
+        bool found = XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value);
+        int dpi = DpiFromResource(found ? value.addr : nullptr);
         XrmDestroyDatabase(database);
         return dpi;
     }
@@ -288,10 +282,8 @@ FrameExtents X11Display::RequestFrameExtents(::Window window)
 
 FrameExtents X11Display::ReadFrameExtents(::Window window) const
 {
-    std::vector<long> extents = ReadLongs(window, m_atoms.net_frame_extents, XA_CARDINAL);
-    if (extents.size() != 4)
-        return {};
-    return { int(extents[0]), int(extents[1]), int(extents[2]), int(extents[3]) };
+    return FrameExtentsFrom(ReadLongs(window, m_atoms.net_frame_extents, XA_CARDINAL),
+        { DisplayWidth(m_connection, m_screen), DisplayHeight(m_connection, m_screen) });
 }
 
 void X11Display::SetIdentity(::Window window)
