@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include <climits>
 #include <memory>
 #include <new>
 #include <set>
@@ -56,6 +57,19 @@ TEST(Text, MeasuresLinesGlyphByGlyphFromTheFallbackFaces)
     }
     EXPECT_EQ(LineHeight(FontOf(11)), 13);
     EXPECT_EQ(LineHeight(FontOf(14)), 16);
+}
+
+// A line wider than an int can hold (a long label in a huge font) measures as the widest
+// there is, from a width that is short of it by less than one glyph.
+TEST(Text, AWidthBeyondTheIntegerLimitSaturates)
+{
+    TFont font = FontOf(10000);
+    int one = TextExtent(font, "W").width;
+    ASSERT_GT(one, 0);
+    size_t fits = size_t(INT_MAX / one);
+    EXPECT_EQ(TextExtent(font, std::string(fits, 'W')).width, int(fits) * one);
+    EXPECT_EQ(TextExtent(font, std::string(fits + 1, 'W')).width, INT_MAX);
+    EXPECT_EQ(TextExtent(font, std::string(250000, 'W')).width, INT_MAX);
 }
 
 TEST(Text, ReadsBrokenUtf8AsReplacementCharactersAndSkipsControls)
