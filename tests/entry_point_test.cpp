@@ -305,6 +305,45 @@ TEST(ErrorBox, LongTextsWrapAndTheBoxStaysOnTheMonitor)
     }
 }
 
+// On a screen narrower than the box's usual least width the box shrinks to it, its
+// OK button still inside.
+TEST(ErrorBox, FitsASmallScreenWithItsButton)
+{
+    struct Case {
+        platform::Rect screen;
+        std::string text;
+    };
+    const Case cases[] = {
+        { { 0, 0, 160, 200 }, "Bad picture" },
+        { { 0, 0, 190, 400 }, std::string(2000, 'x') },
+        { { 0, 0, 130, 480 }, "Out of memory" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen.width);
+        HeadlessApp app({ .screen = c.screen });
+        platform::Rect outer, button;
+        platform::Size client;
+        app.Display().SetIdleHandler([&] {
+            TMessageForm* box = test_support::OpenErrorBox(app.Application());
+            ASSERT_NE(box, nullptr);
+            outer = HeadlessApp::WindowOf(*box).OuterBounds();
+            client = HeadlessApp::WindowOf(*box).ClientSize();
+            // The button is the one control shown; the scroll bars never are.
+            for (const TControl* control : box->Controls()) {
+                if (control->Visible())
+                    button = control->BoundsRect();
+            }
+            ASSERT_FALSE(button.IsEmpty());
+            app.KeyDown(*box, platform::Key::Return);
+        });
+        app.Application().ShowException(Exception(c.text));
+        EXPECT_EQ(outer.Intersected(c.screen), outer)
+            << outer.x << "," << outer.y << " " << outer.width << "x" << outer.height;
+        EXPECT_EQ(button.Intersected({ 0, 0, client.width, client.height }), button)
+            << button.x << "," << button.y << " in " << client.width << "x" << client.height;
+    }
+}
+
 TEST(ErrorBox, SpaceAnswersWhenItIsLetGo)
 {
     Session session;
