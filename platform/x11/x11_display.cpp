@@ -130,6 +130,12 @@ X11Display::X11Display(
     auto order = (bits == 1 ? BitmapBitOrder(m_connection) : ImageByteOrder(m_connection)) == MSBFirst
         ? X11PixelFormat::ByteOrder::MostSignificantFirst
         : X11PixelFormat::ByteOrder::LeastSignificantFirst;
+    if (visual->c_class == DirectColor) {
+        m_ramps = std::make_unique<X11RampColormap>(m_connection, m_screen);
+        // A manager installs the map of the window that has the focus; without one nobody would.
+        if (!WindowManagerRunning())
+            XInstallColormap(m_connection, m_ramps->Map());
+    }
     if (visual->c_class == TrueColor || visual->c_class == DirectColor) {
         m_format.emplace(X11PixelFormat::Channels { uint32_t(visual->red_mask), uint32_t(visual->green_mask),
                              uint32_t(visual->blue_mask) },
@@ -159,6 +165,7 @@ X11Display::~X11Display()
         OnClose();
     XDestroyWindow(m_connection, m_leader);
     m_colormap.reset();
+    m_ramps.reset();
     XCloseDisplay(m_connection);
 }
 
