@@ -693,6 +693,55 @@ TEST_F(X11WithoutManager, ResizeIsReportedOnlyWhenTheSizeChanges)
     EXPECT_EQ(probe().Pixels(handle, { 699, 559, 1, 1 }), std::vector<uint32_t> { 0xabcdef });
 }
 
+// Made far larger than the screen from outside (as xdotool's windowsize does), or told so by
+// an event of another client, the window keeps a buffer of the screen's size and still shows it.
+TEST_F(X11WithoutManager, AWindowLargerThanTheScreenKeepsABufferOfTheScreensSize)
+{
+    struct Case {
+        const char* what;
+        Size size;
+        bool synthetic;
+    };
+    for (const Case& c : { Case { "resized", { 20000, 20000 }, false },
+             Case { "resized to the most X carries", { 65535, 65535 }, false },
+             Case { "claimed by an event", { 65535, 40000 }, true } }) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        auto window = CreateWindow(display(), k_requested);
+        ShowAndWaitForExpose(*window);
+        ::Window handle = HandleOf(*window);
+        if (c.synthetic) {
+            XEvent configure {};
+            configure.xconfigure.type = ConfigureNotify;
+            configure.xconfigure.event = handle;
+            configure.xconfigure.window = handle;
+            configure.xconfigure.width = c.size.width;
+            configure.xconfigure.height = c.size.height;
+            probe().Send(handle, StructureNotifyMask, configure);
+        } else {
+            XMoveResizeWindow(
+                probe().Connection(), handle, 0, 0, unsigned(c.size.width), unsigned(c.size.height));
+            XFlush(probe().Connection());
+        }
+        auto resize = PumpUntilKind(display(), EventKind::Resize, window.get());
+        ASSERT_TRUE(resize);
+        EXPECT_EQ(resize->size, c.size);
+
+        platform::PixelBuffer buffer = window->BackBuffer();
+        EXPECT_EQ((Size { buffer.width, buffer.height }), (Size { 1920, 1200 }));
+        Paint(buffer, Pattern);
+        window->Present(std::array { Rect { 0, 0, c.size.width, c.size.height } });
+        if (!c.synthetic) {
+            EXPECT_EQ(probe().Pixels(handle, { 0, 0, 1, 1 }), std::vector<uint32_t> { Pattern(0, 0) });
+            EXPECT_EQ(
+                probe().Pixels(handle, { 1919, 1199, 1, 1 }), std::vector<uint32_t> { Pattern(1919, 1199) });
+        }
+        window.reset();
+        SyncBackend();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+}
+
 TEST_F(X11WithoutManager, ActivateMovesTheFocus)
 {
     auto first = CreateWindow(display(), { 0, 0, 200, 200 });
