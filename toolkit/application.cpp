@@ -174,8 +174,25 @@ void TApplication::Dispatch(const platform::Event& event)
 
 void TApplication::PaintForms()
 {
-    for (TForm* form : std::vector(m_forms))
-        form->PaintInvalidated();
+    for (TForm* form : std::vector(m_forms)) {
+        bool starved
+            = std::find(m_starved_forms.begin(), m_starved_forms.end(), form) != m_starved_forms.end();
+        // Not again while the box that says so is up: the box's loop would fail the same way at
+        // once, and a failure under a box ends the program. Its damage waits for the box to go.
+        if (starved && m_showing_error)
+            continue;
+        try {
+            form->PaintInvalidated();
+        } catch (const std::bad_alloc&) {
+            // The whole form is tried again once the box is answered: memory may be back by then.
+            form->Invalidate();
+            if (!starved)
+                m_starved_forms.push_back(form);
+            throw;
+        }
+        if (starved)
+            std::erase(m_starved_forms, form);
+    }
 }
 
 void TApplication::HandleException()
@@ -257,6 +274,7 @@ void TApplication::AddForm(TForm& form)
 void TApplication::RemoveForm(TForm& form)
 {
     std::erase(m_forms, &form);
+    std::erase(m_starved_forms, &form);
     if (m_main_form == &form)
         m_main_form = nullptr;
     if (m_active_form == &form)

@@ -108,6 +108,8 @@ private:
     TForm* m_active_form { nullptr };
     bool m_terminated { false };
     bool m_showing_error { false };
+    // Forms whose last paint ran out of memory.
+    std::vector<TForm*> m_starved_forms;
     std::vector<Timer> m_timers;
     int m_next_timer_id { 1 };
 };
