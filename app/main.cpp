@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "app/executable_path.h"
 #include "app/program.h"
 #include "platform/x11/x11_platform.h"
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
@@ -9,11 +11,11 @@
 
 namespace {
 
-std::string ExecutablePath(const char* fallback)
+std::string ExecutablePath(const char* started_as)
 {
     char path[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    return length > 0 ? std::string(path, size_t(length)) : std::string(fallback);
+    return ExecutablePathFrom(std::string_view(path, size_t(std::max<ssize_t>(length, 0))), started_as);
 }
 
 // Descriptors 0 to 2 must be taken before anything is opened: closed, the X

@@ -58,7 +58,9 @@ struct Event {
 
 // A client-size buffer of 32-bit pixels, 0x00RRGGBB in native byte order
 // (cairo's RGB24 layout), and the depth of the screen it is shown on, which
-// the picture rules depend on. Valid until the next Resize event or BackBuffer call.
+// the picture rules depend on. A window larger than the screen may get a buffer
+// of the part the screen can show, its top-left corner; what lies outside it is
+// not drawn. Valid until the next Resize event or BackBuffer call.
 struct PixelBuffer {
     uint8_t* data { nullptr };
     int width { 0 };

@@ -198,6 +198,57 @@ TEST(EntryPoint, WindowsDestroyedByAnotherProgramCountAsClosed)
     EXPECT_TRUE(session.steps.empty());
 }
 
+// A control that paints nothing, and fails for want of memory while told to.
+class Starving : public TControl {
+public:
+    using TControl::TControl;
+    bool starving { false };
+    int painted { 0 };
+    void Paint(TCanvas&) override
+    {
+        if (starving)
+            throw std::bad_alloc();
+        ++painted;
+    }
+};
+
+// Out of memory while painting the window (maximised under a tight memory limit, say): the
+// box says so and the window is not painted under it, where it would fail again and end the
+// program; once the box is answered the window is painted whole, and the program goes on.
+TEST(EntryPoint, APaintOutOfMemoryIsReportedOnceAndTriedAgainAfterTheBox)
+{
+    Session session;
+    Starving* starving = nullptr;
+    session.Then([&] {
+        starving = TComponent::Create<Starving>(Form1);
+        starving->SetBounds(0, 0, 50, 50);
+        starving->SetParent(Form1);
+        starving->starving = true;
+        session.app.Post(*Form1, { .kind = platform::EventKind::Resize, .size = { 1920, 1080 } });
+    });
+    session.Then([&] {
+        TMessageForm* box = test_support::OpenErrorBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->Text(), "Out of memory.");
+        // The box uncovers and covers the window; a turn of the box's loop paints what that damaged.
+        session.app.Post(*Form1, { .kind = platform::EventKind::Expose, .area = { 0, 0, 400, 300 } });
+    });
+    session.Then([&] {
+        TMessageForm* box = test_support::OpenErrorBox();
+        ASSERT_NE(box, nullptr) << "the box went away";
+        EXPECT_EQ(starving->painted, 0);
+        starving->starving = false;
+        session.app.KeyDown(*box, platform::Key::Return);
+    });
+    session.Then([&] {
+        EXPECT_EQ(test_support::OpenErrorBox(), nullptr);
+        EXPECT_GT(starving->painted, 0);
+        session.app.Post(*Form1, { .kind = platform::EventKind::CloseRequest });
+    });
+    EXPECT_EQ(session.Run([](TApplication& app) { app.CreateForm(Form1); }), 0);
+    EXPECT_TRUE(session.steps.empty());
+}
+
 TEST(EntryPoint, TheMaximisedStartUpStateOpensTheWindowMaximised)
 {
     Session session({ .startup_show_state = platform::ShowState::Maximized });
@@ -303,6 +354,45 @@ TEST(ErrorBox, LongTextsWrapAndTheBoxStaysOnTheMonitor)
             << outer.x << "," << outer.y << " " << outer.width << "x" << outer.height;
         EXPECT_EQ(outer.width > monitor.width / 2, c.wide) << outer.width;
         EXPECT_EQ(text, toolkit::ErrorBoxText(c.text)) << "the text itself is whole";
+    }
+}
+
+// On a screen narrower than the box's usual least width the box shrinks to it, its
+// OK button still inside.
+TEST(ErrorBox, FitsASmallScreenWithItsButton)
+{
+    struct Case {
+        platform::Rect screen;
+        std::string text;
+    };
+    const Case cases[] = {
+        { { 0, 0, 160, 200 }, "Bad picture" },
+        { { 0, 0, 190, 400 }, std::string(2000, 'x') },
+        { { 0, 0, 130, 480 }, "Out of memory" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen.width);
+        HeadlessApp app({ .screen = c.screen });
+        platform::Rect outer, button;
+        platform::Size client;
+        app.Display().SetIdleHandler([&] {
+            TMessageForm* box = test_support::OpenErrorBox();
+            ASSERT_NE(box, nullptr);
+            outer = HeadlessApp::WindowOf(*box).OuterBounds();
+            client = HeadlessApp::WindowOf(*box).ClientSize();
+            // The button is the one control shown; the scroll bars never are.
+            for (const TControl* control : box->Controls()) {
+                if (control->Visible())
+                    button = control->BoundsRect();
+            }
+            ASSERT_FALSE(button.IsEmpty());
+            app.KeyDown(*box, platform::Key::Return);
+        });
+        app.Application().ShowException(Exception(c.text));
+        EXPECT_EQ(outer.Intersected(c.screen), outer)
+            << outer.x << "," << outer.y << " " << outer.width << "x" << outer.height;
+        EXPECT_EQ(button.Intersected({ 0, 0, client.width, client.height }), button)
+            << button.x << "," << button.y << " in " << client.width << "x" << client.height;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include <climits>
 #include <memory>
 #include <new>
 #include <set>
@@ -56,6 +57,19 @@ TEST(Text, MeasuresLinesGlyphByGlyphFromTheFallbackFaces)
     }
     EXPECT_EQ(LineHeight(FontOf(11)), 13);
     EXPECT_EQ(LineHeight(FontOf(14)), 16);
+}
+
+// A line wider than an int can hold (a long label in a huge font) measures as the widest
+// there is, from a width that is short of it by less than one glyph.
+TEST(Text, AWidthBeyondTheIntegerLimitSaturates)
+{
+    TFont font = FontOf(10000);
+    int one = TextExtent(font, "W").width;
+    ASSERT_GT(one, 0);
+    size_t fits = size_t(INT_MAX / one);
+    EXPECT_EQ(TextExtent(font, std::string(fits, 'W')).width, int(fits) * one);
+    EXPECT_EQ(TextExtent(font, std::string(fits + 1, 'W')).width, INT_MAX);
+    EXPECT_EQ(TextExtent(font, std::string(250000, 'W')).width, INT_MAX);
 }
 
 TEST(Text, ReadsBrokenUtf8AsReplacementCharactersAndSkipsControls)
@@ -160,32 +174,46 @@ TEST(TextDeathTest, EveryFaceServesUnderATightLimitOfOpenFiles)
         testing::ExitedWithCode(0), "");
 }
 
-// Short of address space, the first measurement reports "Out of memory" instead of letting the
-// font configuration's reading crash; with room enough it measures.
-TEST(TextDeathTest, ATightAddressSpaceIsReportedAsOutOfMemory)
+// Short of address space or of private writable memory (the data limit), the first measurement
+// reports "Out of memory" instead of letting the font configuration's reading crash; with room
+// enough it measures.
+TEST(TextDeathTest, ATightMemoryLimitIsReportedAsOutOfMemory)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves far more address space than the limit allows";
+    GTEST_SKIP() << "the address sanitizer maps far more memory than the limits allow";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto measure_with_room = [](rlim_t room) {
-        unsigned long pages = 0;
+    struct Limit {
+        const char* name;
+        int resource;
+        int statm_field; // what the limit counts, in pages
+    };
+    auto measure_with_room = [](Limit limited, rlim_t room) {
+        unsigned long fields[6] {};
         std::FILE* statm = std::fopen("/proc/self/statm", "r");
-        if (!statm || std::fscanf(statm, "%lu", &pages) != 1)
+        if (!statm
+            || std::fscanf(statm, "%lu %lu %lu %lu %lu %lu", &fields[0], &fields[1], &fields[2], &fields[3],
+                   &fields[4], &fields[5])
+                != 6)
             std::_Exit(20);
         std::fclose(statm);
         rlimit limit;
-        limit.rlim_cur = limit.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
-        setrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = limit.rlim_max
+            = rlim_t(fields[limited.statm_field]) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
+        setrlimit(limited.resource, &limit);
         try {
             std::_Exit(TextExtent(FontOf(11), "트랙바를 끌어주세요.").width == 96 ? 0 : 1);
         } catch (const std::bad_alloc&) {
             std::_Exit(2);
         }
     };
-    for (rlim_t megabytes : { 2, 8, 20 })
-        EXPECT_EXIT(measure_with_room(megabytes << 20), testing::ExitedWithCode(2), "") << megabytes << " MB";
-    EXPECT_EXIT(measure_with_room(rlim_t(200) << 20), testing::ExitedWithCode(0), "");
+    for (Limit limited : { Limit { "address space", RLIMIT_AS, 0 }, Limit { "data", RLIMIT_DATA, 5 } }) {
+        SCOPED_TRACE(limited.name);
+        for (rlim_t megabytes : { 1, 2, 8, 20 })
+            EXPECT_EXIT(measure_with_room(limited, megabytes << 20), testing::ExitedWithCode(2), "")
+                << megabytes << " MB";
+        EXPECT_EXIT(measure_with_room(limited, rlim_t(200) << 20), testing::ExitedWithCode(0), "");
+    }
 }
 #endif
 

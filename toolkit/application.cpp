@@ -8,6 +8,9 @@
 #include "toolkit/error_report.h"
 #include "toolkit/form.h"
 
+#include <algorithm>
+#include <new>
+
 TApplication* Application = nullptr;
 
 namespace toolkit {
@@ -54,13 +57,6 @@ void DeliverToForm(const platform::Event& event)
         form->HandleEvent(event);
 }
 
-void PaintForms()
-{
-    // Painting runs the controls' code, which may make or end forms: the list is copied first.
-    for (TForm* form : std::vector(TForm::All()))
-        form->PaintInvalidated();
-}
-
 }
 
 TApplication::TApplication(std::unique_ptr<platform::Display> display, std::string_view executable_path)
@@ -68,7 +64,7 @@ TApplication::TApplication(std::unique_ptr<platform::Display> display, std::stri
     , m_display(std::move(display))
     , m_loop(*m_display,
           { .deliver = DeliverToForm,
-              .paint_when_idle = PaintForms,
+              .paint_when_idle = [this] { PaintForms(); },
               .report_exception = [this] { HandleException(); } })
     , m_title(toolkit::ApplicationTitleFromPath(executable_path))
 {
@@ -124,6 +120,31 @@ void TApplication::Run()
     }
     main->Show();
     m_loop.RunUntil([this] { return m_loop.Terminated(); });
+}
+
+void TApplication::PaintForms()
+{
+    // Forms that have gone since their paint failed are forgotten.
+    std::erase_if(m_starved_forms, [](TForm* form) { return std::ranges::find(TForm::All(), form) == TForm::All().end(); });
+    // Painting runs the controls' code, which may make or end forms: the list is copied first.
+    for (TForm* form : std::vector(TForm::All())) {
+        bool starved = std::ranges::find(m_starved_forms, form) != m_starved_forms.end();
+        // Not again while the box that says so is up: the box's loop would fail the same way at
+        // once, and a failure under a box ends the program. Its damage waits for the box to go.
+        if (starved && toolkit::ErrorBoxShowing())
+            continue;
+        try {
+            form->PaintInvalidated();
+        } catch (const std::bad_alloc&) {
+            // The whole form is tried again once the box is answered: memory may be back by then.
+            form->Invalidate();
+            if (!starved)
+                m_starved_forms.push_back(form);
+            throw;
+        }
+        if (starved)
+            std::erase(m_starved_forms, form);
+    }
 }
 
 void TApplication::HandleException()

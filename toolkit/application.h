@@ -53,6 +53,8 @@ public:
 private:
     /// Makes a newly created form the main form when there is none, and creates its window.
     void Adopt(TForm& form);
+    /// The loop's idle paint: each form paints what was invalidated.
+    void PaintForms();
 
     std::unique_ptr<platform::Display> m_display;
     toolkit::EventLoop m_loop;
@@ -60,6 +62,8 @@ private:
     std::vector<uint32_t> m_icon;
     int m_icon_width { 0 };
     int m_icon_height { 0 };
+    // Forms whose last paint ran out of memory.
+    std::vector<TForm*> m_starved_forms;
 };
 
 /// The application object of the process.

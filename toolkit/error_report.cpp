@@ -51,20 +51,30 @@ namespace {
 
 }
 
+namespace {
+
+    bool g_showing_error_box = false;
+
+}
+
+bool ErrorBoxShowing()
+{
+    return g_showing_error_box;
+}
+
 void ShowErrorBox(const std::string& title, const std::string& message)
 {
     // A failure while a box is up (no memory left for the box itself, say)
     // would open a box inside the box, and so on: one line, and the end.
-    static bool showing = false;
-    if (showing)
+    if (g_showing_error_box)
         EndWithLine(title, message);
-    showing = true;
+    g_showing_error_box = true;
     try {
         ShowMessageBox(title, ErrorBoxText(message));
     } catch (...) {
         EndWithLine(title, ClassifyCurrentException().message);
     }
-    showing = false;
+    g_showing_error_box = false;
 }
 
 }

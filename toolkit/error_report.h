@@ -32,5 +32,7 @@ void PrintErrorLine(std::string_view name, std::string_view line);
 /// Shows the modal error box over the active form, captioned `title`, and returns when it is
 /// answered. A failure while a box opens or is up ends the process with the message as one line.
 void ShowErrorBox(const std::string& title, const std::string& message);
+/// True while an error box is up.
+bool ErrorBoxShowing();
 
 }

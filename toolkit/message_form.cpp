@@ -13,6 +13,8 @@ namespace {
 constexpr int k_margin = 12;
 constexpr int k_icon_size = 32;
 constexpr platform::Size k_button_size { 75, 23 };
+// The least width of the box's client area, where the monitor has room for it.
+constexpr int k_least_width = 200;
 
 // A red disc with a white cross.
 void DrawStopIcon(TCanvas& canvas, platform::Point at)
@@ -46,10 +48,21 @@ void TMessageForm::Layout(const std::string& caption, const std::string& text)
     Rect anchor = over && over->Handle() ? over->Handle()->OuterBounds() : display.MonitorArea({ 0, 0 });
     Rect monitor = display.MonitorArea({ anchor.x + anchor.width / 2, anchor.y + anchor.height / 2 });
 
+    // A first window tells the frame, so that the box can be fitted to the monitor outside it.
+    SetBounds(0, 0, k_least_width, k_least_width);
+    CreateHandle();
+    platform::Size provisional = Handle()->ClientSize();
+    int frame_width = k_least_width - provisional.width, frame_height = k_least_width - provisional.height;
+    // The widest client that the monitor shows whole; a screen narrower than the box's least
+    // width takes a narrower box, as long as the button fits.
+    int fitting_width = monitor.width - frame_width;
+    int least_width = std::max(k_button_size.width + 2 * k_margin, std::min(k_least_width, fitting_width));
+
     // The text in lines that leave the box room on the monitor, frame included.
     int text_left = k_margin + k_icon_size + k_margin;
     int line_height = toolkit::LineHeight(Font());
-    int most_width = std::max(200, monitor.width * 3 / 4 - text_left - 2 * k_margin);
+    int most_width = std::max({ monitor.width * 3 / 4 - text_left - 2 * k_margin,
+        std::min(k_least_width, fitting_width - text_left - 2 * k_margin), 1 });
     int most_height = std::max(line_height, monitor.height * 3 / 4 - 4 * k_margin - k_button_size.height);
     m_lines.clear();
     int text_width = 0;
@@ -60,18 +73,17 @@ void TMessageForm::Layout(const std::string& caption, const std::string& text)
     }
     // An empty text still takes a line's height.
     int text_height = int(m_lines.size()) * line_height;
-    int width = std::max({ text_left + text_width + 2 * k_margin, k_button_size.width + 2 * k_margin, 200 });
+    // A line may end in a space or the ellipsis past the wrapping width; on a narrow monitor
+    // that much is cut off rather than the box.
+    int width = std::max(text_left + text_width + 2 * k_margin, least_width);
+    width = std::min(width, std::max(fitting_width, least_width));
     int body = std::max(k_icon_size, text_height);
     int height = k_margin + body + k_margin + k_button_size.height + k_margin;
     m_button->SetBounds((width - k_button_size.width) / 2, height - k_margin - k_button_size.height,
         k_button_size.width, k_button_size.height);
 
-    // Learn the frame from a first window, then centre the outer frame over the active form,
-    // kept on that form's monitor.
-    SetBounds(0, 0, width, height);
-    CreateHandle();
-    platform::Size client = Handle()->ClientSize();
-    int outer_width = 2 * width - client.width, outer_height = 2 * height - client.height;
+    // The outer frame centred over the active form, kept on that form's monitor.
+    int outer_width = width + frame_width, outer_height = height + frame_height;
     int left = anchor.x + (anchor.width - outer_width) / 2;
     int top = anchor.y + (anchor.height - outer_height) / 2;
     left = std::clamp(left, monitor.x, std::max(monitor.x, monitor.Right() - outer_width));

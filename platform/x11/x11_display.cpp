@@ -5,12 +5,11 @@
 #include "platform/x11/x11_monitors.h"
 
 #include "platform/x11/x11_error_trap.h"
+#include "platform/x11/x11_untrusted_numbers.h"
 #include "platform/x11/x11_window.h"
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
-#include <cstdlib>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
@@ -87,20 +86,15 @@ namespace {
 
     int ReadDpi(::Display* connection)
     {
-        constexpr int k_default = 96;
         const char* resources = XResourceManagerString(connection);
         if (!resources)
-            return k_default;
+            return k_default_dpi;
         XrmInitialize();
         XrmDatabase database = XrmGetStringDatabase(resources);
-        int dpi = k_default;
         char* type = nullptr;
         XrmValue value {};
-        if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
-            double parsed = std::strtod(value.addr, nullptr);
-            if (parsed >= 1)
-                dpi = int(std::lround(parsed));
-        }
+        bool found = XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value);
+        int dpi = DpiFromResource(found ? value.addr : nullptr);
         XrmDestroyDatabase(database);
         return dpi;
     }
@@ -136,6 +130,12 @@ X11Display::X11Display(
     auto order = (bits == 1 ? BitmapBitOrder(m_connection) : ImageByteOrder(m_connection)) == MSBFirst
         ? X11PixelFormat::ByteOrder::MostSignificantFirst
         : X11PixelFormat::ByteOrder::LeastSignificantFirst;
+    if (visual->c_class == DirectColor) {
+        m_ramps = std::make_unique<X11RampColormap>(m_connection, m_screen);
+        // A manager installs the map of the window that has the focus; without one nobody would.
+        if (!WindowManagerRunning())
+            XInstallColormap(m_connection, m_ramps->Map());
+    }
     if (visual->c_class == TrueColor || visual->c_class == DirectColor) {
         m_format.emplace(X11PixelFormat::Channels { uint32_t(visual->red_mask), uint32_t(visual->green_mask),
                              uint32_t(visual->blue_mask) },
@@ -165,6 +165,7 @@ X11Display::~X11Display()
         OnClose();
     XDestroyWindow(m_connection, m_leader);
     m_colormap.reset();
+    m_ramps.reset();
     XCloseDisplay(m_connection);
 }
 
@@ -288,10 +289,8 @@ FrameExtents X11Display::RequestFrameExtents(::Window window)
 
 FrameExtents X11Display::ReadFrameExtents(::Window window) const
 {
-    std::vector<long> extents = ReadLongs(window, m_atoms.net_frame_extents, XA_CARDINAL);
-    if (extents.size() != 4)
-        return {};
-    return { int(extents[0]), int(extents[1]), int(extents[2]), int(extents[3]) };
+    return FrameExtentsFrom(ReadLongs(window, m_atoms.net_frame_extents, XA_CARDINAL),
+        { DisplayWidth(m_connection, m_screen), DisplayHeight(m_connection, m_screen) });
 }
 
 void X11Display::SetIdentity(::Window window)

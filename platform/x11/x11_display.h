@@ -4,6 +4,7 @@
 #include "platform/backend.h"
 #include "platform/x11/x11_colormap.h"
 #include "platform/x11/x11_pixel_format.h"
+#include "platform/x11/x11_ramp_colormap.h"
 #include "platform/x11/x11_xlib.h"
 
 #include <array>
@@ -76,6 +77,8 @@ public:
     ::Window Leader() const { return m_leader; }
     bool& ShmAllowed() { return m_shm_allowed; }
     const X11PixelFormat& PixelFormat() const { return *m_format; }
+    /// The colour map windows need instead of their parent's, or None.
+    ::Colormap WindowColormap() const { return m_ramps ? m_ramps->Map() : None; }
     /// Bits a pixel of images of the depth, 0 when the server has none.
     static int BitsPerPixel(::Display* connection, int depth);
     /// Server time of the last key or button event, for focus requests.
@@ -116,6 +119,7 @@ private:
     int m_dpi;
     bool m_shm_allowed;
     std::unique_ptr<X11Colormap> m_colormap;
+    std::unique_ptr<X11RampColormap> m_ramps;
     std::optional<X11PixelFormat> m_format;
     ::Window m_leader;
     Time m_last_user_time { CurrentTime };

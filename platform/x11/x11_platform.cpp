@@ -3,6 +3,7 @@
 
 #include "platform/x11/x11_display.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -43,7 +44,9 @@ namespace {
 
     int ReportLostConnection(::Display*)
     {
-        ReportFault("lost the connection to the X server");
+        // Xlib gives up a connection it could not find the memory for (a reply, a buffer) as it
+        // does one the server closed; the failed allocation leaves its ENOMEM behind.
+        ReportFault(errno == ENOMEM ? "Out of memory" : "lost the connection to the X server");
         // Xlib's state is unusable now; exit() would run destructors into it.
         _exit(1);
     }

@@ -43,7 +43,11 @@ X11Surface::~X11Surface()
 
 PixelBuffer X11Surface::Pixels(Size size)
 {
-    size = { std::max(size.width, 1), std::max(size.height, 1) };
+    // No more of a window can be seen than the screen shows: one resized from outside to
+    // many times that (or an event that claims so) keeps a buffer of the screen's size.
+    int screen = DefaultScreen(m_display);
+    size = { std::clamp(size.width, 1, DisplayWidth(m_display, screen)),
+        std::clamp(size.height, 1, DisplayHeight(m_display, screen)) };
     int have_width = m_image ? m_image->width : 0;
     int have_height = m_image ? m_image->height : 0;
     // A window that shrank far gives its memory back; one that grew gets room.
@@ -55,7 +59,6 @@ PixelBuffer X11Surface::Pixels(Size size)
         have_height = size.height;
     }
     if (size.width > have_width || size.height > have_height) {
-        int screen = DefaultScreen(m_display);
         Allocate({ Grow(size.width, have_width, DisplayWidth(m_display, screen)),
             Grow(size.height, have_height, DisplayHeight(m_display, screen)) });
     }

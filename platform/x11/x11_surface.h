@@ -24,7 +24,8 @@ public:
     X11Surface(const X11Surface&) = delete;
     X11Surface& operator=(const X11Surface&) = delete;
 
-    /// A buffer of the given size; its contents are undefined after it grew.
+    /// A buffer of the given size, cut to the screen's (the part of a larger window that
+    /// can be seen); its contents are undefined after it grew.
     PixelBuffer Pixels(Size size);
     /// Copies area (in buffer coordinates) to the same place in target.
     /// False when nothing was sent: no image, or nothing of the area inside it.

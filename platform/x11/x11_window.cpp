@@ -51,9 +51,12 @@ X11Window::X11Window(X11Display& display, const WindowOptions& options)
     attributes.border_pixel = 0;
     attributes.bit_gravity = NorthWestGravity;
     attributes.event_mask = k_event_mask;
+    unsigned long mask = CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask;
+    attributes.colormap = m_display.WindowColormap();
+    if (attributes.colormap != None)
+        mask |= CWColormap;
     m_handle = XCreateWindow(m_connection, m_display.Root(), outer.x, outer.y, provisional.width,
-        provisional.height, 0, CopyFromParent, InputOutput, CopyFromParent,
-        CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask, &attributes);
+        provisional.height, 0, CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
     m_display.Register(m_handle, this);
     m_gc = XCreateGC(m_connection, m_handle, 0, nullptr);
 

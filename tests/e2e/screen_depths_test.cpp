@@ -16,8 +16,10 @@
 #include <csignal>
 #include <map>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -60,7 +62,8 @@ Capture Read(Display* display, Window window)
     XImage* image = XGetImage(
         display, window, 0, 0, unsigned(capture.width), unsigned(capture.height), AllPlanes, ZPixmap);
     Visual* visual = attributes.visual;
-    capture.mapped = visual->c_class != TrueColor && visual->c_class != DirectColor;
+    // A direct-colour screen shows each channel as the window's colour map says, like a map of cells.
+    capture.mapped = visual->c_class != TrueColor;
     capture.bits = capture.mapped               ? 8
         : std::popcount(visual->green_mask) > 8 ? 8
                                                 : std::popcount(visual->red_mask);
@@ -122,9 +125,10 @@ Window FindNamed(Display* display, const char* name)
 }
 
 // The main window on a screen of the depth, once its drawing has settled.
-Capture RunOn(int depth)
+Capture RunOn(int depth, std::vector<std::string> server_arguments = {})
 {
-    test_support::Xvfb server(test_support::Xvfb::Options { .screen = "1280x800x" + std::to_string(depth) });
+    test_support::Xvfb server(test_support::Xvfb::Options {
+        .screen = "1280x800x" + std::to_string(depth), .extra_arguments = std::move(server_arguments) });
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         throw std::runtime_error("cannot open the test display");
@@ -184,6 +188,21 @@ TEST(ScreenDepths, TrueColourScreensShowTheSamePicture)
             differing += (capture.rgb[i] & keep) != (reference.rgb[i] & keep);
         EXPECT_EQ(differing, 0u);
     }
+}
+
+// Its colour map filled with even ramps, a direct-colour screen shows every pixel as a
+// true-colour one does; a map left as it came shows everything black.
+TEST(ScreenDepths, ADirectColourScreenShowsWhatATrueColourOneShows)
+{
+    Capture reference = RunOn(24);
+    Capture capture = RunOn(24, { "-cc", "5" });
+    ASSERT_EQ(capture.width, reference.width);
+    ASSERT_EQ(capture.height, reference.height);
+    size_t differing = 0;
+    for (size_t i = 0; i < capture.rgb.size(); ++i)
+        differing += capture.rgb[i] != reference.rgb[i];
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(capture.At(20, 20), 0xF0F0F0u);
 }
 
 TEST(ScreenDepths, An8BitScreenShowsTheControlsExactlyAndThePictureWithinACubeStep)

@@ -14,11 +14,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -693,6 +695,55 @@ TEST_F(X11WithoutManager, ResizeIsReportedOnlyWhenTheSizeChanges)
     EXPECT_EQ(probe().Pixels(handle, { 699, 559, 1, 1 }), std::vector<uint32_t> { 0xabcdef });
 }
 
+// Made far larger than the screen from outside (as xdotool's windowsize does), or told so by
+// an event of another client, the window keeps a buffer of the screen's size and still shows it.
+TEST_F(X11WithoutManager, AWindowLargerThanTheScreenKeepsABufferOfTheScreensSize)
+{
+    struct Case {
+        const char* what;
+        Size size;
+        bool synthetic;
+    };
+    for (const Case& c : { Case { "resized", { 20000, 20000 }, false },
+             Case { "resized to the most X carries", { 65535, 65535 }, false },
+             Case { "claimed by an event", { 65535, 40000 }, true } }) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        auto window = CreateWindow(display(), k_requested);
+        ShowAndWaitForExpose(*window);
+        ::Window handle = HandleOf(*window);
+        if (c.synthetic) {
+            XEvent configure {};
+            configure.xconfigure.type = ConfigureNotify;
+            configure.xconfigure.event = handle;
+            configure.xconfigure.window = handle;
+            configure.xconfigure.width = c.size.width;
+            configure.xconfigure.height = c.size.height;
+            probe().Send(handle, StructureNotifyMask, configure);
+        } else {
+            XMoveResizeWindow(
+                probe().Connection(), handle, 0, 0, unsigned(c.size.width), unsigned(c.size.height));
+            XFlush(probe().Connection());
+        }
+        auto resize = PumpUntilKind(display(), EventKind::Resize, window.get());
+        ASSERT_TRUE(resize);
+        EXPECT_EQ(resize->size, c.size);
+
+        platform::PixelBuffer buffer = window->BackBuffer();
+        EXPECT_EQ((Size { buffer.width, buffer.height }), (Size { 1920, 1200 }));
+        Paint(buffer, Pattern);
+        window->Present(std::array { Rect { 0, 0, c.size.width, c.size.height } });
+        if (!c.synthetic) {
+            EXPECT_EQ(probe().Pixels(handle, { 0, 0, 1, 1 }), std::vector<uint32_t> { Pattern(0, 0) });
+            EXPECT_EQ(
+                probe().Pixels(handle, { 1919, 1199, 1, 1 }), std::vector<uint32_t> { Pattern(1919, 1199) });
+        }
+        window.reset();
+        SyncBackend();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+}
+
 TEST_F(X11WithoutManager, ActivateMovesTheFocus)
 {
     auto first = CreateWindow(display(), { 0, 0, 200, 200 });
@@ -898,6 +949,40 @@ TEST_F(X11WithoutManager, LosingTheServerEndsTheProgramWithOneLine)
             std::_Exit(3);
         },
         testing::ExitedWithCode(1), "^zoom: lost the connection to the X server\n$");
+}
+
+// A reply too large for the memory left makes Xlib give the connection up as if the server had
+// gone; the line says what happened.
+TEST_F(X11WithoutManager, ARequestOutOfMemoryIsReportedAsThatNotAsALostConnection)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer maps far more memory than the limit allows";
+#endif
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            auto display = OpenAsProgram().display;
+            if (!display)
+                std::_Exit(2);
+            ::Display* connection = static_cast<platform::X11Display&>(*display).Connection();
+            Pixmap large = XCreatePixmap(connection, DefaultRootWindow(connection), 1920, 1200, 24);
+            XSync(connection, False);
+            unsigned long fields[6] {};
+            std::FILE* statm = std::fopen("/proc/self/statm", "r");
+            if (!statm
+                || std::fscanf(statm, "%lu %lu %lu %lu %lu %lu", &fields[0], &fields[1], &fields[2],
+                       &fields[3], &fields[4], &fields[5])
+                    != 6)
+                std::_Exit(4);
+            std::fclose(statm);
+            // Room for a megabyte more of private memory; the picture's reply takes nine.
+            rlimit limit;
+            limit.rlim_cur = limit.rlim_max = rlim_t(fields[5]) * rlim_t(sysconf(_SC_PAGESIZE)) + (1u << 20);
+            setrlimit(RLIMIT_DATA, &limit);
+            XGetImage(connection, large, 0, 0, 1920, 1200, AllPlanes, ZPixmap);
+            std::_Exit(3);
+        },
+        testing::ExitedWithCode(1), "^zoom: Out of memory\n$");
 }
 
 TEST(X11Open, DrawsOnScreensOfEveryDepthAndSaysWhenThereIsNoServer)

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/core/utf8.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace toolkit {
 
 namespace {
@@ -81,42 +84,15 @@ void AppendUtf8(std::string& text, char32_t c)
 
 char32_t ToLower(char32_t c)
 {
-    // Blocks where a capital and its small letter stand a fixed distance apart.
-    struct Block {
-        char32_t first, last, distance;
+    struct Mapping {
+        char32_t capital, small;
     };
-    constexpr Block k_blocks[] = {
-        { U'A', U'Z', 0x20 }, { 0xC0, 0xDE, 0x20 }, // Latin-1, but for the multiplication sign below
-        { 0x391, 0x3AB, 0x20 }, // Greek, but for the gap at 0x3A2
-        { 0x388, 0x38A, 0x25 }, { 0x400, 0x40F, 0x50 }, // Cyrillic
-        { 0x410, 0x42F, 0x20 }, { 0x531, 0x556, 0x30 }, // Armenian
-        { 0xFF21, 0xFF3A, 0x20 }, // full-width Latin
+    static constexpr Mapping k_mappings[] = {
+#include "toolkit/core/lower_case_table.inc"
     };
-    if (c == 0xD7 || c == 0x3A2)
-        return c;
-    for (const Block& block : k_blocks) {
-        if (c >= block.first && c <= block.last)
-            return c + block.distance;
-    }
-    if (c == 0x386)
-        return 0x3AC;
-    if (c == 0x38C)
-        return 0x3CC;
-    if (c == 0x38E || c == 0x38F)
-        return c + 0x3F;
-    if (c == 0x178)
-        return 0xFF;
-    // Latin Extended-A and the Cyrillic supplement: capitals and small letters in pairs.
-    bool even_pairs = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177) || (c >= 0x460 && c <= 0x481)
-        || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F);
-    bool odd_pairs = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E) || (c >= 0x4C1 && c <= 0x4CE);
-    if (even_pairs && c % 2 == 0)
-        return c + 1;
-    if (odd_pairs && c % 2 == 1)
-        return c + 1;
-    if (c == 0x130)
-        return U'i';
-    return c;
+    const Mapping* found = std::lower_bound(std::begin(k_mappings), std::end(k_mappings), c,
+        [](const Mapping& mapping, char32_t wanted) { return mapping.capital < wanted; });
+    return found != std::end(k_mappings) && found->capital == c ? found->small : c;
 }
 
 }

@@ -17,8 +17,8 @@ char32_t NextCharacter(std::string_view text, size_t& at, bool* valid = nullptr)
 bool IsUtf8(std::string_view text);
 /// Appends the character's UTF-8 bytes.
 void AppendUtf8(std::string& text, char32_t c);
-/// The lower-case letter of a capital in the Latin, Greek, Cyrillic and
-/// Armenian alphabets and the full-width Latin ones; any other character as it is.
+/// The character's simple lower-case mapping from the Unicode data (the same
+/// on every system, whatever its C library and locale); any other character as it is.
 char32_t ToLower(char32_t c);
 
 }

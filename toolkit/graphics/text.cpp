@@ -11,6 +11,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -234,8 +235,10 @@ Line SetLine(FallbackList& list, std::string_view utf8)
     size_t previous = list.faces.size();
     // The last glyph's advance waits to be rounded until kerning with the next glyph is known.
     // Kerning pairs come from a face's kern table (FreeType reads no GPOS); the faces we
-    // install have one.
+    // install have one. The pen runs in 64 bits: a long line in a huge font passes what an
+    // int holds, and its width then stops at the widest an int can say.
     double pending = 0;
+    int64_t pen = 0;
     for (size_t at = 0; at < utf8.size();) {
         char32_t c = toolkit::NextCharacter(utf8, at);
         if (c < 0x20 || c == 0x7F)
@@ -260,14 +263,15 @@ Line SetLine(FallbackList& list, std::string_view utf8)
                 pending += double(kerning.x) * list.pixels / face->units_per_EM;
             cairo_ft_scaled_font_unlock_face(font);
         }
-        line.width += int(std::floor(pending + 0.5));
-        glyph.x = line.width;
+        pen += int64_t(std::floor(pending + 0.5));
+        glyph.x = double(pen);
         cairo_text_extents_t extents;
         cairo_scaled_font_glyph_extents(font, &glyph, 1, &extents);
         pending = extents.x_advance;
         glyphs.push_back(glyph);
     }
-    line.width += int(std::floor(pending + 0.5));
+    pen += int64_t(std::floor(pending + 0.5));
+    line.width = int(std::clamp<int64_t>(pen, 0, INT_MAX));
     return line;
 }
 

@@ -11,8 +11,9 @@ void PrepareTextLibraries();
 
 /// Whether the process has the room that reading the font configuration takes. fontconfig
 /// crashes on its out-of-memory paths while it reads it (a fault of the library), so without
-/// that room it is not started and the text reports "Out of memory" instead. True wherever no
-/// limit on the address space is known.
+/// that room it is not started and the text reports "Out of memory" instead. Both the limit
+/// on the address space and the one on private writable memory count. True wherever no
+/// such limit is known.
 bool RoomForFontConfiguration();
 
 }

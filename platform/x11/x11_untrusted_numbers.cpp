@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#include "platform/x11/x11_untrusted_numbers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace platform {
+
+int DpiFromResource(const char* text)
+{
+    if (!text)
+        return k_default_dpi;
+    char* end = nullptr;
+    double parsed = std::strtod(text, &end);
+    if (end == text)
+        return k_default_dpi;
+    while (std::isspace(static_cast<unsigned char>(*end)))
+        ++end;
+    if (*end != '\0' || !std::isfinite(parsed) || parsed <= 0)
+        return k_default_dpi;
+    return int(std::lround(std::clamp(parsed, double(k_lowest_dpi), double(k_highest_dpi))));
+}
+
+FrameExtents FrameExtentsFrom(std::span<const long> values, Size screen)
+{
+    if (values.size() != 4)
+        return {};
+    long widest = screen.width / 4, tallest = screen.height / 4;
+    long limits[4] = { widest, widest, tallest, tallest };
+    for (size_t i = 0; i < 4; ++i) {
+        if (values[i] < 0 || values[i] > limits[i])
+            return {};
+    }
+    return { int(values[0]), int(values[1]), int(values[2]), int(values[3]) };
+}
+
+}
