@@ -196,6 +196,7 @@ void TForm::BoundsChanged()
 {
     if (m_window)
         m_window->SetOuterBounds(BoundsRect());
+    TScrolledArea::BoundsChanged();
 }
 
 void TForm::ControlBoundsChanged(TControl& control)
@@ -206,11 +207,19 @@ void TForm::ControlBoundsChanged(TControl& control)
     TScrolledArea::ControlBoundsChanged(control);
 }
 
-void TForm::ControlRemoved(TControl& control)
+void TForm::DescendantRemoved(TControl& control)
 {
-    if (m_capture == &control)
+    // The control may hold the one that has the mouse or the focus.
+    auto holds = [&control](const TControl* inner) {
+        for (; inner; inner = inner->Parent()) {
+            if (inner == &control)
+                return true;
+        }
+        return false;
+    };
+    if (holds(m_capture))
         CancelCapture();
-    if (m_active_control == &control)
+    if (holds(m_active_control))
         m_active_control = nullptr;
 }
 

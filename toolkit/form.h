@@ -90,12 +90,13 @@ protected:
     virtual void DoShow();
     void BoundsChanged() override;
     void ControlBoundsChanged(TControl& control) override;
+    void FocusControl(TWinControl& control) override { SetActiveControl(&control); }
+    const TWinControl* FocusedControl() const override { return m_active ? m_active_control : nullptr; }
+    void DescendantRemoved(TControl& control) override;
     /// The background, where no opaque control covers it.
     void Paint(TCanvas& canvas) override;
 
 private:
-    friend class TWinControl;
-    void ControlRemoved(TControl& control);
     void ReleaseCapture();
     void ScaleControls(int multiplier, int divider);
     void FocusFirstControl();

@@ -104,6 +104,11 @@ void TScrolledArea::ControlBoundsChanged(TControl& control)
         UpdateScrollBars();
 }
 
+void TScrolledArea::BoundsChanged()
+{
+    UpdateScrollBars();
+}
+
 void TScrolledArea::MouseWheel(int button, uint32_t modifiers)
 {
     bool sideways = button >= platform::Button::WheelLeft || (modifiers & platform::Modifier::Shift);

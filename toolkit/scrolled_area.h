@@ -33,6 +33,7 @@ protected:
     void InsertControl(TControl& control) override;
     void RemoveControl(TControl& control) override;
     void ControlBoundsChanged(TControl& control) override;
+    void BoundsChanged() override;
 
 private:
     class Corner;

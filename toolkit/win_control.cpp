@@ -2,7 +2,6 @@
 #include "toolkit/win_control.h"
 
 #include "toolkit/description/property_value.h"
-#include "toolkit/form.h"
 #include "toolkit/graphics/canvas.h"
 
 #include <algorithm>
@@ -31,14 +30,30 @@ bool TWinControl::CanFocus() const
 
 bool TWinControl::Focused() const
 {
-    TForm* form = ParentForm();
-    return form && form->ActiveControl() == this && form->Active();
+    return Parent() && Parent()->FocusedControl() == this;
 }
 
 void TWinControl::SetFocus()
 {
-    if (TForm* form = ParentForm())
-        form->SetActiveControl(this);
+    if (Parent())
+        Parent()->FocusControl(*this);
+}
+
+void TWinControl::FocusControl(TWinControl& control)
+{
+    if (Parent())
+        Parent()->FocusControl(control);
+}
+
+const TWinControl* TWinControl::FocusedControl() const
+{
+    return Parent() ? Parent()->FocusedControl() : nullptr;
+}
+
+void TWinControl::DescendantRemoved(TControl& control)
+{
+    if (Parent())
+        Parent()->DescendantRemoved(control);
 }
 
 Rect TWinControl::PlacedBounds(const TControl& child) const
@@ -160,8 +175,7 @@ void TWinControl::RemoveControl(TControl& control)
 {
     std::erase(m_controls, &control);
     std::erase(m_frame_parts, &control);
-    if (TForm* form = ParentForm())
-        form->ControlRemoved(control);
+    DescendantRemoved(control);
 }
 
 void TWinControl::SetProperty(std::string_view name, const PropertyValue& value)

@@ -74,6 +74,15 @@ protected:
     /// Marks part of a child for repainting, in the coordinates its bounds are given in.
     void InvalidateChildArea(const TControl& child, const Rect& area);
 
+    // The root of the tree (a form) answers these for every control inside it;
+    // a container passes them up.
+    /// Gives the keyboard focus to a control inside this one.
+    virtual void FocusControl(TWinControl& control);
+    /// The control inside this one that has the keyboard focus, or null.
+    virtual const TWinControl* FocusedControl() const;
+    /// Runs after a control inside this one, at any depth, was taken off its parent.
+    virtual void DescendantRemoved(TControl& control);
+
 private:
     std::vector<TControl*> m_controls;
     std::vector<TControl*> m_frame_parts;
