@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/headless_app.h"
 #include "toolkit/scroll_bar.h"
+#include "toolkit/scroll_layout.h"
 #include "ui/Unit1.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class PropertyValue;
@@ -19,9 +20,9 @@ public:
     TComponent& operator=(const TComponent&) = delete;
 
     /// Creates a component that the owner then owns.
-    template<class T> static T* Create(TComponent* owner)
+    template<class T, class... Arguments> static T* Create(TComponent* owner, Arguments&&... arguments)
     {
-        auto component = std::make_unique<T>(owner);
+        auto component = std::make_unique<T>(owner, std::forward<Arguments>(arguments)...);
         T* raw = component.get();
         owner->InsertComponent(std::move(component));
         return raw;

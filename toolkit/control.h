@@ -45,6 +45,8 @@ public:
 
     /// Draws the control with the canvas's origin at its top-left corner.
     virtual void Paint(TCanvas&) { }
+    /// Draws the control and, for a container, what it holds on top.
+    virtual void PaintTree(TCanvas& canvas) { Paint(canvas); }
     /// True when painting covers every pixel of the bounds, so nothing below needs painting.
     virtual bool IsOpaque() const { return false; }
     /// Marks the whole control for repainting.

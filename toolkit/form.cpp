@@ -105,17 +105,13 @@ void TForm::SetApplicationIcon(const platform::IconImage& icon)
 }
 
 TForm::TForm(TComponent* owner)
-    : TWinControl(owner)
+    : TScrolledArea(owner)
 {
     m_font.OnChange = [this] {
         for (TControl* control : Controls())
             control->FontChanged();
         Invalidate();
     };
-    for (TScrollBar* bar : { &m_horz_scroll_bar, &m_vert_scroll_bar }) {
-        bar->OnScroll = [this] { Invalidate(); };
-        bar->SetParent(this);
-    }
     Registry().forms.push_back(this);
 }
 
@@ -144,12 +140,6 @@ void TForm::SetColor(TColor color)
 {
     m_color = color;
     Invalidate();
-}
-
-void TForm::SetAutoScroll(bool on)
-{
-    m_auto_scroll = on;
-    UpdateScrollBars();
 }
 
 void TForm::SetActiveControl(TWinControl* control)
@@ -257,63 +247,11 @@ platform::Size TForm::ClientSize() const
     return m_window ? m_window->ClientSize() : platform::Size {};
 }
 
-platform::Point TForm::ScrollOffset() const
-{
-    return { m_horz_scroll_bar.Position(), m_vert_scroll_bar.Position() };
-}
-
-Rect TForm::ContentRect() const
-{
-    platform::Size client = ClientSize();
-    int width = client.width - (m_vert_scroll_bar.Visible() ? TScrollBar::Thickness : 0);
-    int height = client.height - (m_horz_scroll_bar.Visible() ? TScrollBar::Thickness : 0);
-    return { 0, 0, std::max(0, width), std::max(0, height) };
-}
-
-bool TForm::ScrollsWithContent(const TControl& control) const
-{
-    return &control != &m_horz_scroll_bar && &control != &m_vert_scroll_bar;
-}
-
-Rect TForm::ClientBoundsOf(const TControl& control) const
-{
-    if (!ScrollsWithContent(control))
-        return control.BoundsRect();
-    platform::Point offset = ScrollOffset();
-    return control.BoundsRect().Translated(-offset.x, -offset.y);
-}
-
-void TForm::UpdateScrollBars()
-{
-    if (!m_window)
-        return;
-    platform::Size extent;
-    for (const TControl* control : Controls()) {
-        if (control->Visible() && ScrollsWithContent(*control)) {
-            extent.width = std::max(extent.width, control->BoundsRect().Right());
-            extent.height = std::max(extent.height, control->BoundsRect().Bottom());
-        }
-    }
-    platform::Size client = ClientSize();
-    constexpr int t = TScrollBar::Thickness;
-    toolkit::ScrollBarsNeeded need
-        = m_auto_scroll ? toolkit::NeededScrollBars(extent, client, t) : toolkit::ScrollBarsNeeded {};
-    toolkit::ScrollBarsNeeded had { m_horz_scroll_bar.Visible(), m_vert_scroll_bar.Visible() };
-    int content_width = client.width - (need.vertical ? t : 0);
-    int content_height = client.height - (need.horizontal ? t : 0);
-    m_horz_scroll_bar.Layout(
-        { 0, content_height, content_width, t }, extent.width, content_width, need.horizontal);
-    m_vert_scroll_bar.Layout(
-        { content_width, 0, t, content_height }, extent.height, content_height, need.vertical);
-    // A bar that comes or goes moves the edge of the content.
-    if (need != had)
-        Invalidate();
-}
-
 void TForm::BoundsChanged()
 {
     if (m_window)
         m_window->SetOuterBounds(BoundsRect());
+    TScrolledArea::BoundsChanged();
 }
 
 void TForm::ControlBoundsChanged(TControl& control)
@@ -321,19 +259,23 @@ void TForm::ControlBoundsChanged(TControl& control)
     // A control that hides while it holds the mouse stops what the mouse started.
     if (!control.Visible() && m_capture == &control)
         CancelCapture();
-    // The bars are laid out from the others' bounds, not the other way round.
-    if (ScrollsWithContent(control))
-        UpdateScrollBars();
+    TScrolledArea::ControlBoundsChanged(control);
 }
 
-void TForm::ControlRemoved(TControl& control)
+void TForm::DescendantRemoved(TControl& control)
 {
-    if (m_capture == &control)
+    // The control may hold the one that has the mouse or the focus.
+    auto holds = [&control](const TControl* inner) {
+        for (; inner; inner = inner->Parent()) {
+            if (inner == &control)
+                return true;
+        }
+        return false;
+    };
+    if (holds(m_capture))
         CancelCapture();
-    if (m_active_control == &control)
+    if (holds(m_active_control))
         m_active_control = nullptr;
-    if (ScrollsWithContent(control))
-        UpdateScrollBars();
 }
 
 void TForm::InvalidateRect(const Rect& area)
@@ -344,16 +286,6 @@ void TForm::InvalidateRect(const Rect& area)
 void TForm::Invalidate()
 {
     InvalidateRect({ 0, 0, ClientWidth(), ClientHeight() });
-}
-
-void TForm::InvalidateChildArea(const TControl& child, const Rect& area)
-{
-    if (!ScrollsWithContent(child)) {
-        InvalidateRect(area);
-        return;
-    }
-    platform::Point offset = ScrollOffset();
-    InvalidateRect(area.Translated(-offset.x, -offset.y).Intersected(ContentRect()));
 }
 
 void TForm::PaintInvalidated()
@@ -373,7 +305,7 @@ void TForm::PaintInvalidated()
         for (const Rect& rect : rects) {
             canvas.ClipTo(rect);
             try {
-                Paint(canvas);
+                PaintTree(canvas);
             } catch (...) {
                 if (!failure)
                     failure = std::current_exception();
@@ -389,41 +321,8 @@ void TForm::PaintInvalidated()
 
 void TForm::Paint(TCanvas& canvas)
 {
-    Rect content = ContentRect();
-    Rect visible = canvas.ClipRect();
-    // The background only where no opaque control covers it.
-    toolkit::Region background(visible);
-    for (const TControl* control : Controls()) {
-        if (control->Visible() && control->IsOpaque()) {
-            Rect r = ClientBoundsOf(*control);
-            background.Subtract(ScrollsWithContent(*control) ? r.Intersected(content) : r);
-        }
-    }
-    for (const Rect& r : background.Rects())
+    for (const Rect& r : UncoveredArea(canvas.ClipRect()).Rects())
         canvas.FillRect(r, m_color);
-
-    // A control that fails leaves the ones after it painted; the first failure goes on.
-    std::exception_ptr failure;
-    for (TControl* control : Controls()) {
-        Rect r = ClientBoundsOf(*control);
-        if (!control->Visible() || r.Intersected(visible).IsEmpty())
-            continue;
-        try {
-            if (ScrollsWithContent(*control)) {
-                TCanvas view(canvas, content);
-                TCanvas part(view, r);
-                control->Paint(part);
-            } else {
-                TCanvas part(canvas, r);
-                control->Paint(part);
-            }
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 void TForm::FocusFirstControl()
@@ -513,42 +412,23 @@ void TForm::HandleEvent(const platform::Event& event)
     }
 }
 
-void TForm::HandleWheel(const platform::Event& event)
-{
-    bool sideways
-        = event.button >= platform::Button::WheelLeft || (event.modifiers & platform::Modifier::Shift);
-    bool back = event.button == platform::Button::WheelUp || event.button == platform::Button::WheelLeft;
-    TScrollBar& bar = sideways ? m_horz_scroll_bar : m_vert_scroll_bar;
-    if (bar.Visible())
-        bar.ScrollBy((back ? -3 : 3) * TScrollBar::Increment * 2);
-}
-
 void TForm::HandleMouse(const platform::Event& event)
 {
     using platform::EventKind;
     if (event.kind == EventKind::ButtonDown && event.button >= platform::Button::WheelUp) {
-        HandleWheel(event);
+        MouseWheel(event.button, event.modifiers);
         return;
     }
     auto local_to = [&](const TControl& control) {
-        Rect r = ClientBoundsOf(control);
-        return Point { event.position.x - r.x, event.position.y - r.y };
+        Point origin = PositionOf(control);
+        return Point { event.position.x - origin.x, event.position.y - origin.y };
     };
 
     if (event.kind == EventKind::ButtonDown) {
         // The control under the first button pressed gets the mouse until all are up.
         if (m_buttons_down == 0) {
             ReleaseCapture();
-            bool in_content = ContentRect().Contains(event.position);
-            const auto& controls = Controls();
-            for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
-                TControl* control = *it;
-                if (control->Visible() && (in_content || !ScrollsWithContent(*control))
-                    && ClientBoundsOf(*control).Contains(event.position)) {
-                    m_capture = control;
-                    break;
-                }
-            }
+            m_capture = ControlAt(event.position);
         }
         m_buttons_down |= 1u << event.button;
         if (m_capture) {
@@ -641,8 +521,6 @@ void TForm::Loaded()
 void TForm::ScaleControls(int multiplier, int divider)
 {
     for (TControl* control : Controls()) {
-        if (!ScrollsWithContent(*control))
-            continue;
         int left = MulDiv(control->Left(), multiplier, divider);
         int top = MulDiv(control->Top(), multiplier, divider);
         int right = MulDiv(control->BoundsRect().Right(), multiplier, divider);

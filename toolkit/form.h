@@ -4,8 +4,7 @@
 #include "platform/backend.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/graphics/region.h"
-#include "toolkit/scroll_bar.h"
-#include "toolkit/win_control.h"
+#include "toolkit/scrolled_area.h"
 
 #include <memory>
 #include <string>
@@ -19,7 +18,7 @@ inline constexpr int mrCancel = 2;
 
 /// A top-level window. Left, Top, Width and Height are its outer frame; the
 /// children sit in the client area, scrolled by the two bars when AutoScroll is on.
-class TForm : public TWinControl {
+class TForm : public TScrolledArea {
 public:
     explicit TForm(TComponent* owner);
     ~TForm() override;
@@ -47,15 +46,13 @@ public:
     TFont& Font() { return m_font; }
     int PixelsPerInch() const { return m_pixels_per_inch; }
     int TextHeight() const { return m_text_height; }
-    bool AutoScroll() const { return m_auto_scroll; }
-    void SetAutoScroll(bool on);
     TWindowState WindowState() const { return m_window_state; }
     void SetWindowState(TWindowState state) { m_window_state = state; }
 
     int ClientWidth() const { return ClientSize().width; }
     int ClientHeight() const { return ClientSize().height; }
-    TScrollBar& HorzScrollBar() { return m_horz_scroll_bar; }
-    TScrollBar& VertScrollBar() { return m_vert_scroll_bar; }
+    /// The window's client area; nothing before the window exists.
+    platform::Size ClientSize() const override;
 
     TWinControl* ActiveControl() const { return m_active_control; }
     void SetActiveControl(TWinControl* control);
@@ -79,7 +76,7 @@ public:
     platform::Window* Handle() const { return m_window.get(); }
 
     /// Marks part of the client area for repainting.
-    void InvalidateRect(const Rect& client_area);
+    void InvalidateRect(const Rect& client_area) override;
     void Invalidate() override;
     /// Paints what was invalidated into the back buffer and presents it.
     void PaintInvalidated();
@@ -106,35 +103,24 @@ protected:
     virtual void DoShow();
     void BoundsChanged() override;
     void ControlBoundsChanged(TControl& control) override;
-    void InvalidateChildArea(const TControl& child, const Rect& area) override;
+    void FocusControl(TWinControl& control) override { SetActiveControl(&control); }
+    const TWinControl* FocusedControl() const override { return m_active ? m_active_control : nullptr; }
+    void DescendantRemoved(TControl& control) override;
+    /// The background, where no opaque control covers it.
     void Paint(TCanvas& canvas) override;
 
 private:
-    friend class TWinControl;
-    void ControlRemoved(TControl& control);
     void ReleaseCapture();
-    platform::Size ClientSize() const;
-    Rect ContentRect() const;
-    platform::Point ScrollOffset() const;
-    /// The scroll bars stay where they are; every other child moves with the content.
-    bool ScrollsWithContent(const TControl& control) const;
-    /// Where the control lies in the client area now.
-    Rect ClientBoundsOf(const TControl& control) const;
-    void UpdateScrollBars();
     void ScaleControls(int multiplier, int divider);
     void FocusFirstControl();
     void HandleMouse(const platform::Event& event);
-    void HandleWheel(const platform::Event& event);
 
     std::string m_caption;
     TColor m_color { clBtnFace };
     TFont m_font;
     int m_pixels_per_inch { 96 };
     int m_text_height { 13 };
-    bool m_auto_scroll { true };
     TWindowState m_window_state { wsNormal };
-    TScrollBar m_horz_scroll_bar { nullptr, TScrollBarKind::Horizontal };
-    TScrollBar m_vert_scroll_bar { nullptr, TScrollBarKind::Vertical };
 
     platform::WindowKind m_window_kind { platform::WindowKind::Main };
     std::unique_ptr<platform::Window> m_window;

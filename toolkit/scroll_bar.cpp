@@ -5,20 +5,6 @@
 
 #include <algorithm>
 
-namespace toolkit {
-
-ScrollBarsNeeded NeededScrollBars(platform::Size content, platform::Size client, int thickness)
-{
-    ScrollBarsNeeded need { content.width > client.width, content.height > client.height };
-    if (need.horizontal && !need.vertical)
-        need.vertical = content.height > client.height - thickness;
-    if (need.vertical && !need.horizontal)
-        need.horizontal = content.width > client.width - thickness;
-    return need;
-}
-
-}
-
 TScrollBar::TScrollBar(TComponent* owner, TScrollBarKind kind)
     : TAbstractSlider(owner, { std::chrono::milliseconds(400), std::chrono::milliseconds(50) })
     , m_kind(kind)

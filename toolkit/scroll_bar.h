@@ -7,21 +7,7 @@
 
 enum class TScrollBarKind { Horizontal, Vertical };
 
-namespace toolkit {
-
-struct ScrollBarsNeeded {
-    bool horizontal { false };
-    bool vertical { false };
-    bool operator==(const ScrollBarsNeeded&) const = default;
-};
-
-/// Which bars an area needs: a bar shows while the content reaches past the
-/// client extent, and a shown bar takes its thickness from the other direction.
-ScrollBarsNeeded NeededScrollBars(platform::Size content, platform::Size client, int thickness);
-
-}
-
-/// One of a form's two scroll bars, a child the form lays out along its edge:
+/// One of a scrolled area's two bars, a frame part the area lays out along its edge:
 /// arrows at both ends that step by Increment, a thumb as long as the visible
 /// part is of the whole, and paging by the visible extent beside it.
 class TScrollBar : public TAbstractSlider {

@@ -2,9 +2,10 @@
 #include "toolkit/win_control.h"
 
 #include "toolkit/description/property_value.h"
-#include "toolkit/form.h"
+#include "toolkit/graphics/canvas.h"
 
 #include <algorithm>
+#include <exception>
 
 TWinControl::TWinControl(TComponent* owner)
     : TControl(owner)
@@ -15,6 +16,8 @@ TWinControl::~TWinControl()
 {
     for (TControl* control : std::vector(m_controls))
         control->SetParent(nullptr);
+    for (TControl* part : std::vector(m_frame_parts))
+        part->SetParent(nullptr);
 }
 
 bool TWinControl::CanFocus() const
@@ -28,33 +31,164 @@ bool TWinControl::CanFocus() const
 
 bool TWinControl::Focused() const
 {
-    TForm* form = ParentForm();
-    return form && form->ActiveControl() == this && form->Active();
+    return Parent() && Parent()->FocusedControl() == this;
 }
 
 void TWinControl::SetFocus()
 {
-    if (TForm* form = ParentForm())
-        form->SetActiveControl(this);
+    if (Parent())
+        Parent()->FocusControl(*this);
+}
+
+void TWinControl::FocusControl(TWinControl& control)
+{
+    if (Parent())
+        Parent()->FocusControl(control);
+}
+
+const TWinControl* TWinControl::FocusedControl() const
+{
+    return Parent() ? Parent()->FocusedControl() : nullptr;
+}
+
+void TWinControl::DescendantRemoved(TControl& control)
+{
+    if (Parent())
+        Parent()->DescendantRemoved(control);
+}
+
+Rect TWinControl::PlacedBounds(const TControl& child) const
+{
+    if (IsFramePart(child))
+        return child.BoundsRect();
+    Point origin = ChildOrigin();
+    return child.BoundsRect().Translated(origin.x, origin.y);
+}
+
+Point TWinControl::PositionOf(const TControl& descendant) const
+{
+    Point position;
+    for (const TControl* c = &descendant; c != this && c->Parent(); c = c->Parent()) {
+        Rect placed = c->Parent()->PlacedBounds(*c);
+        position = { position.x + placed.x, position.y + placed.y };
+    }
+    return position;
+}
+
+TControl* TWinControl::ControlAt(Point at) const
+{
+    auto innermost = [](TControl& child, Point inside) {
+        auto* container = dynamic_cast<const TWinControl*>(&child);
+        TControl* inner = container ? container->ControlAt(inside) : nullptr;
+        return inner ? inner : &child;
+    };
+    auto hit = [&](const std::vector<TControl*>& children) -> TControl* {
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            Rect placed = PlacedBounds(**it);
+            if ((*it)->Visible() && placed.Contains(at))
+                return innermost(**it, { at.x - placed.x, at.y - placed.y });
+        }
+        return nullptr;
+    };
+    if (TControl* part = hit(m_frame_parts))
+        return part;
+    return ChildArea().Contains(at) ? hit(m_controls) : nullptr;
+}
+
+toolkit::Region TWinControl::UncoveredArea(const Rect& area) const
+{
+    toolkit::Region uncovered(area);
+    Rect child_area = ChildArea();
+    for (const TControl* control : m_controls) {
+        if (control->Visible() && control->IsOpaque())
+            uncovered.Subtract(PlacedBounds(*control).Intersected(child_area));
+    }
+    for (const TControl* part : m_frame_parts) {
+        if (part->Visible() && part->IsOpaque())
+            uncovered.Subtract(part->BoundsRect());
+    }
+    return uncovered;
+}
+
+void TWinControl::PaintTree(TCanvas& canvas)
+{
+    // A control that fails leaves the ones after it painted; the first failure goes on.
+    std::exception_ptr failure;
+    auto paint = [&failure](TControl& control, TCanvas& part) {
+        try {
+            control.PaintTree(part);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    Paint(canvas);
+    Rect visible = canvas.ClipRect();
+    Rect area = ChildArea();
+    if (!area.Intersected(visible).IsEmpty()) {
+        TCanvas view(canvas, area);
+        for (TControl* control : m_controls) {
+            Rect placed = PlacedBounds(*control);
+            if (!control->Visible() || placed.Intersected(area).Intersected(visible).IsEmpty())
+                continue;
+            TCanvas part(view, placed.Translated(-area.x, -area.y));
+            paint(*control, part);
+        }
+    }
+    for (TControl* part : m_frame_parts) {
+        if (!part->Visible() || part->BoundsRect().Intersected(visible).IsEmpty())
+            continue;
+        TCanvas part_canvas(canvas, part->BoundsRect());
+        paint(*part, part_canvas);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TWinControl::InvalidateRect(const Rect& area)
+{
+    platform::Size client = ClientSize();
+    Rect inside = area.Intersected({ 0, 0, client.width, client.height });
+    if (Parent() && Visible() && !inside.IsEmpty())
+        Parent()->InvalidateChildArea(*this, inside.Translated(Left(), Top()));
+}
+
+void TWinControl::InvalidateChildArea(const TControl& child, const Rect& area)
+{
+    if (IsFramePart(child)) {
+        InvalidateRect(area);
+        return;
+    }
+    Point origin = ChildOrigin();
+    InvalidateRect(area.Translated(origin.x, origin.y).Intersected(ChildArea()));
+}
+
+void TWinControl::AddFramePart(TControl& part)
+{
+    if (part.Parent() == this && IsFramePart(part))
+        return;
+    part.SetParent(nullptr);
+    m_frame_parts.push_back(&part);
+    part.SetParent(this);
+}
+
+bool TWinControl::IsFramePart(const TControl& child) const
+{
+    return std::ranges::find(m_frame_parts, &child) != m_frame_parts.end();
 }
 
 void TWinControl::InsertControl(TControl& control)
 {
-    m_controls.push_back(&control);
+    // A frame part is listed before it is attached.
+    if (!IsFramePart(control))
+        m_controls.push_back(&control);
 }
 
 void TWinControl::RemoveControl(TControl& control)
 {
     std::erase(m_controls, &control);
-    if (TForm* form = ParentForm())
-        form->ControlRemoved(control);
-}
-
-void TWinControl::InvalidateChildArea(const TControl&, const Rect& area)
-{
-    Rect inside = area.Intersected({ 0, 0, Width(), Height() });
-    if (Parent() && Visible() && !inside.IsEmpty())
-        Parent()->InvalidateChildArea(*this, inside.Translated(Left(), Top()));
+    std::erase(m_frame_parts, &control);
+    DescendantRemoved(control);
 }
 
 void TWinControl::SetProperty(std::string_view name, const PropertyValue& value)

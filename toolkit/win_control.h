@@ -2,17 +2,50 @@
 #pragma once
 
 #include "toolkit/control.h"
+#include "toolkit/graphics/region.h"
 
 #include <vector>
 
-/// A control that can hold other controls and take the keyboard focus.
+/// A control that can hold other controls and take the keyboard focus. It holds
+/// two kinds of children: client children, placed in the control's content
+/// coordinates and drawn at a child origin a subclass may move (a scrolled
+/// area's content), and frame parts, placed in the control's own coordinates
+/// where they stay (a scrolled area's bars), painted after the client children
+/// and hit before them.
 class TWinControl : public TControl {
 public:
     explicit TWinControl(TComponent* owner);
     ~TWinControl() override;
 
-    /// The children in the order they were placed, which is also their painting order.
+    /// The client children in the order they were placed, which is also their painting order.
     const std::vector<TControl*>& Controls() const { return m_controls; }
+    const std::vector<TControl*>& FrameParts() const { return m_frame_parts; }
+
+    /// The size of what the control shows, in its own coordinates.
+    virtual platform::Size ClientSize() const { return { Width(), Height() }; }
+    /// Where the client children show, in the control's coordinates.
+    virtual Rect ChildArea() const
+    {
+        platform::Size client = ClientSize();
+        return { 0, 0, client.width, client.height };
+    }
+    /// Where the client children's origin lies, in the control's coordinates.
+    virtual Point ChildOrigin() const { return {}; }
+    /// Where a child lies in the control's coordinates now.
+    Rect PlacedBounds(const TControl& child) const;
+    /// Where a control inside this one (at any depth) has its origin, in this control's coordinates.
+    Point PositionOf(const TControl& descendant) const;
+    /// The innermost visible control under a point of the control's coordinates;
+    /// null where none of its children is.
+    TControl* ControlAt(Point at) const;
+    /// The part of `area` that no visible opaque child covers.
+    toolkit::Region UncoveredArea(const Rect& area) const;
+
+    /// Paints the control's face, then its client children clipped to the child
+    /// area, then its frame parts.
+    void PaintTree(TCanvas& canvas) override;
+    /// Marks part of the control for repainting, in its own coordinates.
+    virtual void InvalidateRect(const Rect& area);
 
     int TabOrder() const { return m_tab_order; }
     void SetTabOrder(int order) { m_tab_order = order; }
@@ -31,15 +64,28 @@ public:
 
 protected:
     friend class TControl;
+    /// Makes the control a frame part of this one; SetParent(nullptr) takes it off again.
+    void AddFramePart(TControl& part);
+    bool IsFramePart(const TControl& child) const;
     virtual void InsertControl(TControl& control);
     virtual void RemoveControl(TControl& control);
-    /// Runs after a child's bounds or visibility changed.
+    /// Runs after a child's bounds or visibility changed, a frame part's too.
     virtual void ControlBoundsChanged(TControl&) { }
-    /// Marks part of the control for repainting on a child's behalf, in this control's coordinates.
-    virtual void InvalidateChildArea(const TControl& child, const Rect& area);
+    /// Marks part of a child for repainting, in the coordinates its bounds are given in.
+    void InvalidateChildArea(const TControl& child, const Rect& area);
+
+    // The root of the tree (a form) answers these for every control inside it;
+    // a container passes them up.
+    /// Gives the keyboard focus to a control inside this one.
+    virtual void FocusControl(TWinControl& control);
+    /// The control inside this one that has the keyboard focus, or null.
+    virtual const TWinControl* FocusedControl() const;
+    /// Runs after a control inside this one, at any depth, was taken off its parent.
+    virtual void DescendantRemoved(TControl& control);
 
 private:
     std::vector<TControl*> m_controls;
+    std::vector<TControl*> m_frame_parts;
     int m_tab_order { 0 };
     bool m_tab_stop { false };
 };

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+#include "toolkit/scrolled_area.h"
+
+#include "platform/keys.h"
+#include "toolkit/graphics/canvas.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+/// The square between two shown bars, in the area's colour.
+class TScrolledArea::Corner : public TControl {
+public:
+    using TControl::TControl;
+    void Paint(TCanvas& canvas) override { canvas.FillRect({ 0, 0, Width(), Height() }, Color()); }
+    bool IsOpaque() const override { return true; }
+};
+
+TScrolledArea::TScrolledArea(TComponent* owner)
+    : TWinControl(owner)
+    , m_horz_scroll_bar(TComponent::Create<TScrollBar>(this, TScrollBarKind::Horizontal))
+    , m_vert_scroll_bar(TComponent::Create<TScrollBar>(this, TScrollBarKind::Vertical))
+    , m_corner(TComponent::Create<Corner>(this))
+{
+    m_corner->SetVisible(false);
+    for (TControl* part : std::initializer_list<TControl*> { m_horz_scroll_bar, m_vert_scroll_bar, m_corner })
+        AddFramePart(*part);
+    // The bars repaint themselves; what they scroll over moves.
+    for (TScrollBar* bar : { m_horz_scroll_bar, m_vert_scroll_bar })
+        bar->OnScroll = [this] { InvalidateRect(ChildArea()); };
+}
+
+void TScrolledArea::SetAutoScroll(bool on)
+{
+    m_auto_scroll = on;
+    UpdateScrollBars();
+}
+
+Rect TScrolledArea::ChildArea() const
+{
+    platform::Size client = ClientSize();
+    int width = client.width - (m_vert_scroll_bar->Visible() ? TScrollBar::Thickness : 0);
+    int height = client.height - (m_horz_scroll_bar->Visible() ? TScrollBar::Thickness : 0);
+    return { 0, 0, std::max(0, width), std::max(0, height) };
+}
+
+Point TScrolledArea::ChildOrigin() const
+{
+    return { -m_horz_scroll_bar->Position(), -m_vert_scroll_bar->Position() };
+}
+
+platform::Size TScrolledArea::ContentExtent() const
+{
+    platform::Size extent;
+    for (const TControl* control : Controls()) {
+        if (control->Visible()) {
+            extent.width = std::max(extent.width, control->BoundsRect().Right());
+            extent.height = std::max(extent.height, control->BoundsRect().Bottom());
+        }
+    }
+    return extent;
+}
+
+void TScrolledArea::UpdateScrollBars()
+{
+    LaidOutFor now { ContentExtent(), ClientSize(), m_auto_scroll };
+    // Without a client area (a form before its window) there is nothing to lay out for yet.
+    if (now == m_laid_out_for || now.client == platform::Size {})
+        return;
+    m_laid_out_for = now;
+    // With AutoScroll off no content reaches past the client as far as the bars go.
+    toolkit::ScrollLayout layout = toolkit::LayOutScrollBars(m_auto_scroll ? now.extent : platform::Size {},
+        now.client, { m_horz_scroll_bar->Position(), m_vert_scroll_bar->Position() }, TScrollBar::Thickness);
+    toolkit::ScrollBarsNeeded had { m_horz_scroll_bar->Visible(), m_vert_scroll_bar->Visible() };
+    m_horz_scroll_bar->Layout(
+        layout.horizontal, now.extent.width, layout.visible.width, layout.bars.horizontal);
+    m_vert_scroll_bar->Layout(
+        layout.vertical, now.extent.height, layout.visible.height, layout.bars.vertical);
+    m_corner->SetBounds(layout.corner.x, layout.corner.y, layout.corner.width, layout.corner.height);
+    m_corner->SetVisible(!layout.corner.IsEmpty());
+    // A bar that comes or goes moves the edge of the content.
+    if (layout.bars != had)
+        Invalidate();
+}
+
+void TScrolledArea::InsertControl(TControl& control)
+{
+    TWinControl::InsertControl(control);
+    if (!IsFramePart(control))
+        UpdateScrollBars();
+}
+
+void TScrolledArea::RemoveControl(TControl& control)
+{
+    bool content = !IsFramePart(control);
+    TWinControl::RemoveControl(control);
+    if (content)
+        UpdateScrollBars();
+}
+
+void TScrolledArea::ControlBoundsChanged(TControl& control)
+{
+    // The bars are laid out from the content's bounds, not the other way round.
+    if (!IsFramePart(control))
+        UpdateScrollBars();
+}
+
+void TScrolledArea::BoundsChanged()
+{
+    UpdateScrollBars();
+}
+
+void TScrolledArea::MouseWheel(int button, uint32_t modifiers)
+{
+    bool sideways = button >= platform::Button::WheelLeft || (modifiers & platform::Modifier::Shift);
+    bool back = button == platform::Button::WheelUp || button == platform::Button::WheelLeft;
+    TScrollBar& bar = sideways ? *m_horz_scroll_bar : *m_vert_scroll_bar;
+    if (bar.Visible())
+        bar.ScrollBy((back ? -3 : 3) * TScrollBar::Increment * 2);
+}
