@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/win_control.h"
 
-#include "toolkit/description/property_value.h"
 #include "toolkit/form.h"
+#include "toolkit/property_table.h"
 
 #include <algorithm>
 
@@ -57,12 +57,14 @@ void TWinControl::InvalidateChildArea(const TControl&, const Rect& area)
         Parent()->InvalidateChildArea(*this, inside.Translated(Left(), Top()));
 }
 
-void TWinControl::SetProperty(std::string_view name, const PropertyValue& value)
-{
-    if (name == "TabOrder")
-        SetTabOrder(value.Integer());
-    else if (name == "TabStop")
-        SetTabStop(value.Boolean());
-    else
-        TControl::SetProperty(name, value);
+namespace {
+
+constexpr toolkit::Property k_win_control_properties[] = {
+    { "TabOrder", toolkit::Int<&TWinControl::SetTabOrder>() },
+    { "TabStop", toolkit::Bool<&TWinControl::SetTabStop>() },
+};
+
 }
+
+constinit const toolkit::PropertyTable TWinControl::k_properties { &TControl::k_properties,
+    k_win_control_properties };
