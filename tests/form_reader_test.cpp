@@ -5,6 +5,7 @@
 #include "toolkit/form_reader.h"
 #include "toolkit/image.h"
 #include "toolkit/label.h"
+#include "toolkit/property_table.h"
 #include "toolkit/trackbar.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -63,13 +67,8 @@ TEST(FormReader, BindsTheHandlerWhenItsTurnComes)
     EXPECT_EQ(form.handled, 1);
 }
 
-// Each stored property reaches its own setter, its class's or a base's: every value differs
-// from the default, so a property wired to another setter shows.
-TEST(FormReader, EachPropertyReachesItsOwnSetter)
-{
-    test_support::HeadlessApp app;
-    TStandInForm children(&app.Application());
-    Read(children, R"(object S: TForm1
+// Every property of each class, each at a value other than its default.
+constexpr std::string_view k_every_child_property = R"(object S: TForm1
   object Image1: TImage
     Left = 5
     Top = 6
@@ -107,7 +106,34 @@ TEST(FormReader, EachPropertyReachesItsOwnSetter)
     OnChange = TrackBar1Change
   end
 end
-)");
+)";
+constexpr std::string_view k_every_form_property = R"(object Main: TForm1
+  Left = 11
+  Top = 12
+  Width = 333
+  Height = 222
+  Caption = 'c'
+  Color = clWindow
+  Font.Charset = ANSI_CHARSET
+  Font.Color = clBlack
+  Font.Height = -22
+  Font.Name = 'Serif'
+  Font.Style = [fsUnderline, fsStrikeOut]
+  OldCreateOrder = True
+  OnShow = FormShow
+  PixelsPerInch = 192
+  AutoScroll = False
+  WindowState = wsMaximized
+end
+)";
+
+// Each stored property reaches its own setter, its class's or a base's: every value differs
+// from the default, so a property wired to another setter shows.
+TEST(FormReader, EachPropertyReachesItsOwnSetter)
+{
+    test_support::HeadlessApp app;
+    TStandInForm children(&app.Application());
+    Read(children, k_every_child_property);
     const TImage& image = *children.Image1;
     EXPECT_EQ(image.BoundsRect(), (Rect { 5, 6, 70, 80 }));
     EXPECT_FALSE(image.Visible());
@@ -140,25 +166,7 @@ end
     EXPECT_EQ(children.handled, 2) << "both events are bound";
 
     TStandInForm form(&app.Application());
-    Read(form, R"(object Main: TForm1
-  Left = 11
-  Top = 12
-  Width = 333
-  Height = 222
-  Caption = 'c'
-  Color = clWindow
-  Font.Charset = ANSI_CHARSET
-  Font.Color = clBlack
-  Font.Height = -22
-  Font.Name = 'Serif'
-  Font.Style = [fsUnderline, fsStrikeOut]
-  OldCreateOrder = True
-  OnShow = FormShow
-  PixelsPerInch = 192
-  AutoScroll = False
-  WindowState = wsMaximized
-end
-)");
+    Read(form, k_every_form_property);
     EXPECT_EQ(form.Name(), "Main");
     EXPECT_EQ(form.BoundsRect(), (Rect { 11, 12, 333, 222 }));
     EXPECT_EQ(form.Caption(), "c");
@@ -189,6 +197,72 @@ TEST(FormReader, TakesTheValuesAtTheLimits)
         test_support::HeadlessApp app;
         TStandInForm form(&app.Application());
         EXPECT_NO_THROW(Read(form, "object S: TForm1\n  " + std::string(property) + "\nend\n")) << property;
+    }
+}
+
+// What a description would store for the value.
+std::string Written(const PropertyValue& value)
+{
+    switch (value.kind) {
+    case PropertyValue::Kind::Integer:
+        return std::to_string(value.integer);
+    case PropertyValue::Kind::Identifier:
+        return value.text;
+    case PropertyValue::Kind::String:
+        return "'" + value.text + "'";
+    case PropertyValue::Kind::Set: {
+        std::string set;
+        for (const std::string& item : value.items)
+            set += (set.empty() ? "" : ", ") + item;
+        return "[" + set + "]";
+    }
+    case PropertyValue::Kind::Binary:
+        break;
+    }
+    return "binary data";
+}
+
+// The tables read back what they set: each line of the descriptions comes back as written, but
+// for the events and the designer's flag, which have nothing to read.
+TEST(PropertyTables, ReadBackWhatTheDescriptionSet)
+{
+    const std::set<std::string, std::less<>> k_write_only { "OnClick", "OnChange", "OnShow",
+        "OldCreateOrder" };
+    // Stored for 192 dots per inch, shown at 96.
+    const std::map<std::string, std::string, std::less<>> k_changed_by_reading { { "Font.Height", "-11" } };
+    test_support::HeadlessApp app;
+    for (std::string_view text : { k_every_child_property, k_every_form_property }) {
+        TStandInForm form(&app.Application());
+        Read(form, text);
+        const TComponent* current = &form;
+        std::istringstream lines { std::string(text) };
+        for (std::string line; std::getline(lines, line);) {
+            line.erase(0, line.find_first_not_of(' '));
+            if (line.starts_with("object ")) {
+                std::string name = line.substr(7, line.find(':') - 7);
+                auto found = std::ranges::find_if(
+                    form.Components(), [&](const auto& c) { return c->Name() == name; });
+                current = found == form.Components().end() ? &form : found->get();
+                continue;
+            }
+            size_t equals = line.find(" = ");
+            if (equals == std::string::npos) {
+                current = &form;
+                continue;
+            }
+            std::string name = line.substr(0, equals), written = line.substr(equals + 3);
+            SCOPED_TRACE(current->Name() + "." + name);
+            const toolkit::Property* property = current->Properties().Find(name);
+            ASSERT_NE(property, nullptr);
+            std::optional<PropertyValue> stored = toolkit::StoredValue(*current, *property);
+            if (k_write_only.contains(name)) {
+                EXPECT_FALSE(stored);
+                continue;
+            }
+            ASSERT_TRUE(stored);
+            auto changed = k_changed_by_reading.find(name);
+            EXPECT_EQ(Written(*stored), changed == k_changed_by_reading.end() ? written : changed->second);
+        }
     }
 }
 

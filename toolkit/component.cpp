@@ -6,7 +6,7 @@
 namespace {
 
 constexpr toolkit::Property k_component_properties[] = {
-    { "Name", toolkit::Ident<&TComponent::SetName>() },
+    { "Name", toolkit::Ident<&TComponent::SetName, &TComponent::Name>() },
 };
 
 }

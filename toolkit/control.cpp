@@ -114,11 +114,11 @@ namespace {
 constexpr toolkit::IntRange k_coordinate_range { -1'000'000, 1'000'000, "the coordinate" };
 
 constexpr toolkit::Property k_control_properties[] = {
-    { "Left", toolkit::Int<&TControl::SetLeft>(k_coordinate_range) },
-    { "Top", toolkit::Int<&TControl::SetTop>(k_coordinate_range) },
-    { "Width", toolkit::Int<&TControl::SetWidth>(k_coordinate_range) },
-    { "Height", toolkit::Int<&TControl::SetHeight>(k_coordinate_range) },
-    { "Visible", toolkit::Bool<&TControl::SetVisible>() },
+    { "Left", toolkit::Int<&TControl::SetLeft, &TControl::Left>(k_coordinate_range) },
+    { "Top", toolkit::Int<&TControl::SetTop, &TControl::Top>(k_coordinate_range) },
+    { "Width", toolkit::Int<&TControl::SetWidth, &TControl::Width>(k_coordinate_range) },
+    { "Height", toolkit::Int<&TControl::SetHeight, &TControl::Height>(k_coordinate_range) },
+    { "Visible", toolkit::Bool<&TControl::SetVisible, &TControl::Visible>() },
     { "OnClick", toolkit::Event<&TControl::OnClick>() },
 };
 

@@ -500,25 +500,46 @@ void TForm::ReadDescription()
 
 namespace {
 
+// The font's parts, as properties of the form.
 void SetFontCharset(TForm& form, int charset)
 {
     form.Font().SetCharset(charset);
+}
+int FontCharset(const TForm& form)
+{
+    return form.Font().Charset();
 }
 void SetFontColor(TForm& form, TColor color)
 {
     form.Font().SetColor(color);
 }
+TColor FontColor(const TForm& form)
+{
+    return form.Font().Color();
+}
 void SetFontHeight(TForm& form, int height)
 {
     form.Font().SetHeight(height);
+}
+int FontHeight(const TForm& form)
+{
+    return form.Font().Height();
 }
 void SetFontName(TForm& form, std::string name)
 {
     form.Font().SetName(std::move(name));
 }
+std::string FontName(const TForm& form)
+{
+    return form.Font().Name();
+}
 void SetFontStyle(TForm& form, unsigned style)
 {
     form.Font().SetStyle(style);
+}
+unsigned FontStyle(const TForm& form)
+{
+    return form.Font().Style();
 }
 // Stored by the designer; construction here has only the one order.
 void SetOldCreateOrder(TForm&, bool)
@@ -535,19 +556,19 @@ constexpr toolkit::NamedValue k_window_states[]
 constexpr toolkit::IntRange k_font_height_range { -10000, 10000 };
 
 constexpr toolkit::Property k_form_properties[] = {
-    { "Caption", toolkit::Text<&TForm::SetCaption>() },
-    { "Color", toolkit::Colour<&TForm::SetColor>() },
-    { "Font.Charset", toolkit::Enum<&SetFontCharset>(k_charsets) },
-    { "Font.Color", toolkit::Colour<&SetFontColor>() },
-    { "Font.Height", toolkit::Int<&SetFontHeight>(k_font_height_range) },
-    { "Font.Name", toolkit::Text<&SetFontName>() },
-    { "Font.Style", toolkit::SetOf<&SetFontStyle>(k_font_styles) },
+    { "Caption", toolkit::Text<&TForm::SetCaption, &TForm::Caption>() },
+    { "Color", toolkit::Colour<&TForm::SetColor, &TForm::Color>() },
+    { "Font.Charset", toolkit::Enum<&SetFontCharset, &FontCharset>(k_charsets) },
+    { "Font.Color", toolkit::Colour<&SetFontColor, &FontColor>() },
+    { "Font.Height", toolkit::Int<&SetFontHeight, &FontHeight>(k_font_height_range) },
+    { "Font.Name", toolkit::Text<&SetFontName, &FontName>() },
+    { "Font.Style", toolkit::SetOf<&SetFontStyle, &FontStyle>(k_font_styles) },
     { "OldCreateOrder", toolkit::Bool<&SetOldCreateOrder>() },
     { "OnShow", toolkit::Event<&TForm::OnShow>() },
-    { "PixelsPerInch", toolkit::Int<&TForm::SetPixelsPerInch>(toolkit::k_positive) },
-    { "TextHeight", toolkit::Int<&TForm::SetTextHeight>(toolkit::k_positive) },
-    { "AutoScroll", toolkit::Bool<&TForm::SetAutoScroll>() },
-    { "WindowState", toolkit::Enum<&TForm::SetWindowState>(k_window_states) },
+    { "PixelsPerInch", toolkit::Int<&TForm::SetPixelsPerInch, &TForm::PixelsPerInch>(toolkit::k_positive) },
+    { "TextHeight", toolkit::Int<&TForm::SetTextHeight, &TForm::TextHeight>(toolkit::k_positive) },
+    { "AutoScroll", toolkit::Bool<&TForm::SetAutoScroll, &TForm::AutoScroll>() },
+    { "WindowState", toolkit::Enum<&TForm::SetWindowState, &TForm::WindowState>(k_window_states) },
 };
 
 }

@@ -88,11 +88,11 @@ void LoadPictureData(TImage& image, std::span<const uint8_t> data)
 
 constexpr toolkit::Property k_image_properties[] = {
     { "Picture.Data", toolkit::Bytes<&LoadPictureData>() },
-    { "Stretch", toolkit::Bool<&TImage::SetStretch>() },
-    { "Center", toolkit::Bool<&TImage::SetCenter>() },
-    { "Proportional", toolkit::Bool<&TImage::SetProportional>() },
-    { "Transparent", toolkit::Bool<&TImage::SetTransparent>() },
-    { "AutoSize", toolkit::Bool<&TImage::SetAutoSize>() },
+    { "Stretch", toolkit::Bool<&TImage::SetStretch, &TImage::Stretch>() },
+    { "Center", toolkit::Bool<&TImage::SetCenter, &TImage::Center>() },
+    { "Proportional", toolkit::Bool<&TImage::SetProportional, &TImage::Proportional>() },
+    { "Transparent", toolkit::Bool<&TImage::SetTransparent, &TImage::Transparent>() },
+    { "AutoSize", toolkit::Bool<&TImage::SetAutoSize, &TImage::AutoSize>() },
 };
 
 }

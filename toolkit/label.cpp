@@ -52,8 +52,8 @@ void TLabel::Paint(TCanvas& canvas)
 namespace {
 
 constexpr toolkit::Property k_label_properties[] = {
-    { "Caption", toolkit::Text<&TLabel::SetCaption>() },
-    { "AutoSize", toolkit::Bool<&TLabel::SetAutoSize>() },
+    { "Caption", toolkit::Text<&TLabel::SetCaption, &TLabel::Caption>() },
+    { "AutoSize", toolkit::Bool<&TLabel::SetAutoSize, &TLabel::AutoSize>() },
 };
 
 }

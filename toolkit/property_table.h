@@ -8,11 +8,13 @@
 // know what a component has walks the same tables.
 
 #include "toolkit/core/notify_event.h"
+#include "toolkit/description/property_value.h"
 #include "toolkit/graphics/colors.h"
 
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,37 +48,46 @@ struct NamedValue {
     int value;
 };
 
-/// The types of value, each with the setter it is handed to once converted.
+/// The types of value, each with the setter it is handed to once converted and, where the
+/// class can say it, the getter that reads it back (null otherwise).
 namespace property {
 
     struct Integer {
         void (*set)(TComponent&, int);
+        int (*get)(const TComponent&);
         IntRange range;
     };
     struct Boolean {
         void (*set)(TComponent&, bool);
+        bool (*get)(const TComponent&);
     };
     /// A name in the description's own syntax, such as a component's.
     struct Identifier {
         void (*set)(TComponent&, std::string);
+        std::string (*get)(const TComponent&);
     };
     struct String {
         void (*set)(TComponent&, std::string);
+        std::string (*get)(const TComponent&);
     };
     /// One of the named values.
     struct Enumeration {
         void (*set)(TComponent&, int);
+        int (*get)(const TComponent&);
         std::span<const NamedValue> names;
     };
     /// Any of the named values, or'ed together.
     struct Set {
         void (*set)(TComponent&, unsigned);
+        unsigned (*get)(const TComponent&);
         std::span<const NamedValue> names;
     };
     /// A colour by its name.
     struct Colour {
         void (*set)(TComponent&, TColor);
+        TColor (*get)(const TComponent&);
     };
+    /// Bytes that only their setter reads.
     struct Binary {
         void (*set)(TComponent&, std::span<const uint8_t>);
     };
@@ -116,9 +127,15 @@ namespace property_detail {
         using Class = C;
         using Argument = std::remove_cvref_t<A>;
     };
-
     template<class> struct Field;
     template<class C, class M> struct Field<M C::*> {
+        using Class = C;
+    };
+    template<class> struct Source;
+    template<class C, class R> struct Source<R (C::*)() const> {
+        using Class = C;
+    };
+    template<class C, class R> struct Source<R (*)(const C&)> {
         using Class = C;
     };
 
@@ -137,37 +154,60 @@ namespace property_detail {
         }
     }
 
+    template<auto getter, class Value> Value Read(const TComponent& component)
+    {
+        using Class = typename Source<decltype(getter)>::Class;
+        return static_cast<Value>(std::invoke(getter, static_cast<const Class&>(component)));
+    }
+
+    // The entry's getter: a const member function or a function taking the component, or none.
+    template<auto getter, class Value> constexpr auto Getter() -> Value (*)(const TComponent&)
+    {
+        if constexpr (std::is_null_pointer_v<decltype(getter)>)
+            return nullptr;
+        else
+            return &Read<getter, Value>;
+    }
+
 }
 
-// The entries' typed setter adaptors: Int<&TTrackBar::SetMax>(), Int<&TControl::SetLeft>(k_coordinate_range).
+// The entries' typed adaptors, the setter first and the getter after it where there is one:
+// Int<&TTrackBar::SetMax, &TTrackBar::Max>(), Int<&TControl::SetLeft, &TControl::Left>(k_coordinate_range).
 
-template<auto setter> constexpr PropertyType Int(IntRange range = {})
+template<auto setter, auto getter = nullptr> constexpr PropertyType Int(IntRange range = {})
 {
-    return property::Integer { &property_detail::Apply<setter, int>, range };
+    return property::Integer { &property_detail::Apply<setter, int>, property_detail::Getter<getter, int>(),
+        range };
 }
-template<auto setter> constexpr PropertyType Bool()
+template<auto setter, auto getter = nullptr> constexpr PropertyType Bool()
 {
-    return property::Boolean { &property_detail::Apply<setter, bool> };
+    return property::Boolean { &property_detail::Apply<setter, bool>,
+        property_detail::Getter<getter, bool>() };
 }
-template<auto setter> constexpr PropertyType Ident()
+template<auto setter, auto getter = nullptr> constexpr PropertyType Ident()
 {
-    return property::Identifier { &property_detail::Apply<setter, std::string> };
+    return property::Identifier { &property_detail::Apply<setter, std::string>,
+        property_detail::Getter<getter, std::string>() };
 }
-template<auto setter> constexpr PropertyType Text()
+template<auto setter, auto getter = nullptr> constexpr PropertyType Text()
 {
-    return property::String { &property_detail::Apply<setter, std::string> };
+    return property::String { &property_detail::Apply<setter, std::string>,
+        property_detail::Getter<getter, std::string>() };
 }
-template<auto setter> constexpr PropertyType Enum(std::span<const NamedValue> names)
+template<auto setter, auto getter = nullptr> constexpr PropertyType Enum(std::span<const NamedValue> names)
 {
-    return property::Enumeration { &property_detail::Apply<setter, int>, names };
+    return property::Enumeration { &property_detail::Apply<setter, int>,
+        property_detail::Getter<getter, int>(), names };
 }
-template<auto setter> constexpr PropertyType SetOf(std::span<const NamedValue> names)
+template<auto setter, auto getter = nullptr> constexpr PropertyType SetOf(std::span<const NamedValue> names)
 {
-    return property::Set { &property_detail::Apply<setter, unsigned>, names };
+    return property::Set { &property_detail::Apply<setter, unsigned>,
+        property_detail::Getter<getter, unsigned>(), names };
 }
-template<auto setter> constexpr PropertyType Colour()
+template<auto setter, auto getter = nullptr> constexpr PropertyType Colour()
 {
-    return property::Colour { &property_detail::Apply<setter, TColor> };
+    return property::Colour { &property_detail::Apply<setter, TColor>,
+        property_detail::Getter<getter, TColor>() };
 }
 template<auto setter> constexpr PropertyType Bytes()
 {
@@ -177,5 +217,9 @@ template<auto field> constexpr PropertyType Event()
 {
     return property::Event { &property_detail::Apply<field, TNotifyEvent> };
 }
+
+/// The property's value on the component as a description would store it; none for a property
+/// that cannot be read back (binary data, events, a setter without a getter).
+std::optional<PropertyValue> StoredValue(const TComponent& component, const Property& property);
 
 }

@@ -237,19 +237,19 @@ constexpr toolkit::NamedValue k_tick_styles[]
     = { { "tsNone", tsNone }, { "tsAuto", tsAuto }, { "tsManual", tsManual } };
 
 constexpr toolkit::Property k_trackbar_properties[] = {
-    { "Max", toolkit::Int<&TTrackBar::SetMax>() },
-    { "Min", toolkit::Int<&TTrackBar::SetMin>() },
-    { "Position", toolkit::Int<&TTrackBar::SetPosition>() },
-    { "LineSize", toolkit::Int<&TTrackBar::SetLineSize>() },
-    { "PageSize", toolkit::Int<&TTrackBar::SetPageSize>() },
-    { "Frequency", toolkit::Int<&TTrackBar::SetFrequency>() },
-    { "SelStart", toolkit::Int<&TTrackBar::SetSelStart>() },
-    { "SelEnd", toolkit::Int<&TTrackBar::SetSelEnd>() },
-    { "ThumbLength", toolkit::Int<&TTrackBar::SetThumbLength>() },
-    { "SliderVisible", toolkit::Bool<&TTrackBar::SetSliderVisible>() },
-    { "Orientation", toolkit::Enum<&TTrackBar::SetOrientation>(k_orientations) },
-    { "TickMarks", toolkit::Enum<&TTrackBar::SetTickMarks>(k_tick_marks) },
-    { "TickStyle", toolkit::Enum<&TTrackBar::SetTickStyle>(k_tick_styles) },
+    { "Max", toolkit::Int<&TTrackBar::SetMax, &TTrackBar::Max>() },
+    { "Min", toolkit::Int<&TTrackBar::SetMin, &TTrackBar::Min>() },
+    { "Position", toolkit::Int<&TTrackBar::SetPosition, &TTrackBar::Position>() },
+    { "LineSize", toolkit::Int<&TTrackBar::SetLineSize, &TTrackBar::LineSize>() },
+    { "PageSize", toolkit::Int<&TTrackBar::SetPageSize, &TTrackBar::PageSize>() },
+    { "Frequency", toolkit::Int<&TTrackBar::SetFrequency, &TTrackBar::Frequency>() },
+    { "SelStart", toolkit::Int<&TTrackBar::SetSelStart, &TTrackBar::SelStart>() },
+    { "SelEnd", toolkit::Int<&TTrackBar::SetSelEnd, &TTrackBar::SelEnd>() },
+    { "ThumbLength", toolkit::Int<&TTrackBar::SetThumbLength, &TTrackBar::ThumbLength>() },
+    { "SliderVisible", toolkit::Bool<&TTrackBar::SetSliderVisible, &TTrackBar::SliderVisible>() },
+    { "Orientation", toolkit::Enum<&TTrackBar::SetOrientation, &TTrackBar::Orientation>(k_orientations) },
+    { "TickMarks", toolkit::Enum<&TTrackBar::SetTickMarks, &TTrackBar::TickMarks>(k_tick_marks) },
+    { "TickStyle", toolkit::Enum<&TTrackBar::SetTickStyle, &TTrackBar::TickStyle>(k_tick_styles) },
     { "OnChange", toolkit::Event<&TTrackBar::OnChange>() },
 };
 

@@ -60,8 +60,8 @@ void TWinControl::InvalidateChildArea(const TControl&, const Rect& area)
 namespace {
 
 constexpr toolkit::Property k_win_control_properties[] = {
-    { "TabOrder", toolkit::Int<&TWinControl::SetTabOrder>() },
-    { "TabStop", toolkit::Bool<&TWinControl::SetTabStop>() },
+    { "TabOrder", toolkit::Int<&TWinControl::SetTabOrder, &TWinControl::TabOrder>() },
+    { "TabStop", toolkit::Bool<&TWinControl::SetTabStop, &TWinControl::TabStop>() },
 };
 
 }
