@@ -2,6 +2,7 @@
 #include "toolkit/form_reader.h"
 
 #include "toolkit/component_classes.h"
+#include "toolkit/core/overloaded.h"
 #include "toolkit/description/description_error.h"
 #include "toolkit/description/form_parser.h"
 #include "toolkit/form.h"
@@ -14,10 +15,6 @@
 namespace toolkit {
 
 namespace {
-
-    template<class... Visitors> struct Overloaded : Visitors... {
-        using Visitors::operator()...;
-    };
 
     // Converts a stored value to the type its property's entry names, checks it against
     // the entry's limits and hands it to the setter; every complaint names the value's line.

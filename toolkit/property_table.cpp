@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/property_table.h"
 
+#include "toolkit/core/overloaded.h"
+
 namespace toolkit {
 
 namespace {
-
-    template<class... Visitors> struct Overloaded : Visitors... {
-        using Visitors::operator()...;
-    };
 
     PropertyValue Stored(PropertyValue::Kind kind, std::string text)
     {
