@@ -5,6 +5,7 @@
 #include "toolkit/form_reader.h"
 #include "toolkit/image.h"
 #include "toolkit/label.h"
+#include "toolkit/property_table.h"
 #include "toolkit/trackbar.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -61,6 +65,205 @@ TEST(FormReader, BindsTheHandlerWhenItsTurnComes)
         "object S: TForm1\n object TrackBar1: TTrackBar\n  Max = 1000\n  OnChange = TrackBar1Change\n"
         "  Min = 10\n end\nend\n");
     EXPECT_EQ(form.handled, 1);
+}
+
+// Every property of each class, each at a value other than its default.
+constexpr std::string_view k_every_child_property = R"(object S: TForm1
+  object Image1: TImage
+    Left = 5
+    Top = 6
+    Width = 70
+    Height = 80
+    Visible = False
+    Stretch = True
+    Center = True
+    Proportional = True
+    Transparent = True
+    AutoSize = True
+    OnClick = Image1Click
+  end
+  object Label1: TLabel
+    Width = 33
+    AutoSize = False
+    Caption = 'x'
+  end
+  object TrackBar1: TTrackBar
+    Max = 50
+    Min = 5
+    Position = 7
+    LineSize = 3
+    PageSize = 4
+    Frequency = 6
+    SelStart = 8
+    SelEnd = 9
+    ThumbLength = 15
+    SliderVisible = False
+    Orientation = trVertical
+    TickMarks = tmBoth
+    TickStyle = tsManual
+    TabOrder = 2
+    TabStop = False
+    OnChange = TrackBar1Change
+  end
+end
+)";
+constexpr std::string_view k_every_form_property = R"(object Main: TForm1
+  Left = 11
+  Top = 12
+  Width = 333
+  Height = 222
+  Caption = 'c'
+  Color = clWindow
+  Font.Charset = ANSI_CHARSET
+  Font.Color = clBlack
+  Font.Height = -22
+  Font.Name = 'Serif'
+  Font.Style = [fsUnderline, fsStrikeOut]
+  OldCreateOrder = True
+  OnShow = FormShow
+  PixelsPerInch = 192
+  AutoScroll = False
+  WindowState = wsMaximized
+end
+)";
+
+// Each stored property reaches its own setter, its class's or a base's: every value differs
+// from the default, so a property wired to another setter shows.
+TEST(FormReader, EachPropertyReachesItsOwnSetter)
+{
+    test_support::HeadlessApp app;
+    TStandInForm children(&app.Application());
+    Read(children, k_every_child_property);
+    const TImage& image = *children.Image1;
+    EXPECT_EQ(image.BoundsRect(), (Rect { 5, 6, 70, 80 }));
+    EXPECT_FALSE(image.Visible());
+    EXPECT_TRUE(image.Stretch());
+    EXPECT_TRUE(image.Center());
+    EXPECT_TRUE(image.Proportional());
+    EXPECT_TRUE(image.Transparent());
+    EXPECT_TRUE(image.AutoSize());
+    EXPECT_EQ(children.Label1->Caption(), "x");
+    EXPECT_FALSE(children.Label1->AutoSize());
+    EXPECT_EQ(children.Label1->Width(), 33);
+    const TTrackBar& slider = *children.TrackBar1;
+    EXPECT_EQ(slider.Max(), 50);
+    EXPECT_EQ(slider.Min(), 5);
+    EXPECT_EQ(slider.Position(), 7);
+    EXPECT_EQ(slider.LineSize(), 3);
+    EXPECT_EQ(slider.PageSize(), 4);
+    EXPECT_EQ(slider.Frequency(), 6);
+    EXPECT_EQ(slider.SelStart(), 8);
+    EXPECT_EQ(slider.SelEnd(), 9);
+    EXPECT_EQ(slider.ThumbLength(), 15);
+    EXPECT_FALSE(slider.SliderVisible());
+    EXPECT_EQ(slider.Orientation(), trVertical);
+    EXPECT_EQ(slider.TickMarks(), tmBoth);
+    EXPECT_EQ(slider.TickStyle(), tsManual);
+    EXPECT_EQ(slider.TabOrder(), 2);
+    EXPECT_FALSE(slider.TabStop());
+    image.OnClick(nullptr);
+    slider.OnChange(nullptr);
+    EXPECT_EQ(children.handled, 2) << "both events are bound";
+
+    TStandInForm form(&app.Application());
+    Read(form, k_every_form_property);
+    EXPECT_EQ(form.Name(), "Main");
+    EXPECT_EQ(form.BoundsRect(), (Rect { 11, 12, 333, 222 }));
+    EXPECT_EQ(form.Caption(), "c");
+    EXPECT_EQ(form.Color(), clWindow);
+    EXPECT_EQ(form.Font().Charset(), 0);
+    EXPECT_EQ(form.Font().Color(), clBlack);
+    EXPECT_EQ(form.PixelsPerInch(), 192);
+    EXPECT_EQ(form.Font().Height(), -11) << "stored for 192 dots per inch, shown at 96";
+    EXPECT_EQ(form.Font().Name(), "Serif");
+    EXPECT_EQ(form.Font().Style(), unsigned(fsUnderline | fsStrikeOut));
+    EXPECT_FALSE(form.AutoScroll());
+    EXPECT_EQ(form.WindowState(), wsMaximized);
+    form.OnShow(nullptr);
+    EXPECT_EQ(form.handled, 1);
+
+    // The layout's text height is what the children are scaled from.
+    TStandInForm scaled(&app.Application());
+    Read(
+        scaled, "object S: TForm1\n  TextHeight = 26\n  object Image1: TImage\n    Left = 100\n  end\nend\n");
+    ASSERT_EQ(scaled.TextHeight(), 13) << "measured in the default font";
+    EXPECT_EQ(scaled.Image1->Left(), 50);
+}
+
+TEST(FormReader, TakesTheValuesAtTheLimits)
+{
+    for (const char* property : { "Left = -1000000", "Width = 1000000", "PixelsPerInch = 1", "TextHeight = 1",
+             "Font.Height = -10000" }) {
+        test_support::HeadlessApp app;
+        TStandInForm form(&app.Application());
+        EXPECT_NO_THROW(Read(form, "object S: TForm1\n  " + std::string(property) + "\nend\n")) << property;
+    }
+}
+
+// What a description would store for the value.
+std::string Written(const PropertyValue& value)
+{
+    switch (value.kind) {
+    case PropertyValue::Kind::Integer:
+        return std::to_string(value.integer);
+    case PropertyValue::Kind::Identifier:
+        return value.text;
+    case PropertyValue::Kind::String:
+        return "'" + value.text + "'";
+    case PropertyValue::Kind::Set: {
+        std::string set;
+        for (const std::string& item : value.items)
+            set += (set.empty() ? "" : ", ") + item;
+        return "[" + set + "]";
+    }
+    case PropertyValue::Kind::Binary:
+        break;
+    }
+    return "binary data";
+}
+
+// The tables read back what they set: each line of the descriptions comes back as written, but
+// for the events and the designer's flag, which have nothing to read.
+TEST(PropertyTables, ReadBackWhatTheDescriptionSet)
+{
+    const std::set<std::string, std::less<>> k_write_only { "OnClick", "OnChange", "OnShow",
+        "OldCreateOrder" };
+    // Stored for 192 dots per inch, shown at 96.
+    const std::map<std::string, std::string, std::less<>> k_changed_by_reading { { "Font.Height", "-11" } };
+    test_support::HeadlessApp app;
+    for (std::string_view text : { k_every_child_property, k_every_form_property }) {
+        TStandInForm form(&app.Application());
+        Read(form, text);
+        const TComponent* current = &form;
+        std::istringstream lines { std::string(text) };
+        for (std::string line; std::getline(lines, line);) {
+            line.erase(0, line.find_first_not_of(' '));
+            if (line.starts_with("object ")) {
+                std::string name = line.substr(7, line.find(':') - 7);
+                auto found = std::ranges::find_if(
+                    form.Components(), [&](const auto& c) { return c->Name() == name; });
+                current = found == form.Components().end() ? &form : found->get();
+                continue;
+            }
+            size_t equals = line.find(" = ");
+            if (equals == std::string::npos) {
+                current = &form;
+                continue;
+            }
+            std::string name = line.substr(0, equals), written = line.substr(equals + 3);
+            SCOPED_TRACE(current->Name() + "." + name);
+            const toolkit::Property* property = current->Properties().Find(name);
+            ASSERT_NE(property, nullptr);
+            std::optional<PropertyValue> stored = toolkit::StoredValue(*current, *property);
+            if (k_write_only.contains(name)) {
+                EXPECT_FALSE(stored);
+                continue;
+            }
+            ASSERT_TRUE(stored);
+            auto changed = k_changed_by_reading.find(name);
+            EXPECT_EQ(Written(*stored), changed == k_changed_by_reading.end() ? written : changed->second);
+        }
+    }
 }
 
 // A stored picture: the class name, the length and the JPEG, in hex digits
@@ -135,6 +338,26 @@ TEST(FormReader, RejectsMalformedDescriptionsNamingTheLineAndTheWord)
             "line 2: Font.Height -2147483648 is out of range" },
         { "object S: TForm1\n  Font.Height = 2147483647\nend\n",
             "line 2: Font.Height 2147483647 is out of range" },
+        { "object S: TForm1\n  Font.Height = 10001\nend\n", "line 2: Font.Height 10001 is out of range" },
+        { "object S: TForm1\n  Left = -1000001\nend\n", "line 2: the coordinate -1000001 is out of range" },
+        { "object S: TForm1\n  PixelsPerInch = 0\nend\n", "line 2: PixelsPerInch must be positive" },
+        { "object S: TForm1\n  TextHeight = -13\nend\n", "line 2: TextHeight must be positive" },
+        // The value's line, where name and value stand apart.
+        { "object S: TForm1\n  Left =\n    'wide'\nend\n", "line 3: Left needs an integer" },
+        { "object S: TForm1\n  Visible = 1\nend\n", "line 2: Visible needs True or False" },
+        { "object S: TForm1\n  Name = 'Main'\nend\n", "line 2: Name needs an identifier" },
+        { "object S: TForm1\n  Caption = Form1\nend\n", "line 2: Caption needs a string" },
+        { "object S: TForm1\n  Font.Style = fsBold\nend\n", "line 2: Font.Style needs a set" },
+        { "object S: TForm1\n  Font.Style = [fsBold, fsWide]\nend\n", "line 2: unknown value \"fsWide\"" },
+        { "object S: TForm1\n  Font.Charset = 'ANSI'\nend\n", "line 2: Font.Charset needs an identifier" },
+        { "object S: TForm1\n  object Image1: TImage\n    Picture.Data = 5\n  end\nend\n",
+            "line 3: Picture.Data needs binary data" },
+        // Each class has its own properties and its bases', no other class's.
+        { "object S: TForm1\n  Max = 10\nend\n", "line 2: unknown property \"Max\"" },
+        { "object S: TForm1\n  object TrackBar1: TTrackBar\n    Stretch = True\n  end\nend\n",
+            "line 3: unknown property \"Stretch\"" },
+        { "object S: TForm1\n  object Image1: TImage\n    TabOrder = 1\n  end\nend\n",
+            "line 3: unknown property \"TabOrder\"" },
         { "object S: TForm1\n  Left = 5\n", "line 3: \"end\" expected, found the end of the description" },
         { "object S: TOtherForm\nend\n", "line 1: the description is of \"TOtherForm\", not of TForm1" },
         { "object S: TForm1\nend\nend\n", "line 3: text after the final \"end\"" },

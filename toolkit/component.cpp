@@ -1,7 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/component.h"
 
-#include "toolkit/description/property_value.h"
+#include "toolkit/property_table.h"
+
+namespace {
+
+constexpr toolkit::Property k_component_properties[] = {
+    { "Name", toolkit::Ident<&TComponent::SetName, &TComponent::Name>() },
+};
+
+}
+
+constinit const toolkit::PropertyTable TComponent::k_properties { nullptr, k_component_properties };
 
 TComponent::TComponent(TComponent* owner)
     : m_owner(owner)
@@ -19,14 +29,6 @@ void TComponent::DestroyComponents()
         std::unique_ptr<TComponent> last = std::move(m_components.back());
         m_components.pop_back();
     }
-}
-
-void TComponent::SetProperty(std::string_view name, const PropertyValue& value)
-{
-    if (name == "Name")
-        SetName(value.Identifier());
-    else
-        value.Fail("unknown property \"" + std::string(name) + "\"");
 }
 
 void TComponent::InsertComponent(std::unique_ptr<TComponent> component)

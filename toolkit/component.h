@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
-class PropertyValue;
+namespace toolkit {
+struct PropertyTable;
+}
 
 /// A node of the ownership tree: the owner destroys what it owns, last created first.
 class TComponent : public TObject {
@@ -33,9 +35,9 @@ public:
     void SetName(std::string name) { m_name = std::move(name); }
     const std::vector<std::unique_ptr<TComponent>>& Components() const { return m_components; }
 
-    /// Applies one property of a form description through the matching setter.
-    /// Throws Exception naming the line for a property this class does not have.
-    virtual void SetProperty(std::string_view name, const PropertyValue& value);
+    /// The properties a form description may set on this class, its bases' included.
+    static const toolkit::PropertyTable k_properties;
+    virtual const toolkit::PropertyTable& Properties() const { return k_properties; }
     /// Runs once every property of the description has been applied.
     virtual void Loaded() { }
 

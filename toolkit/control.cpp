@@ -2,7 +2,7 @@
 #include "toolkit/control.h"
 
 #include "platform/keys.h"
-#include "toolkit/description/property_value.h"
+#include "toolkit/property_table.h"
 #include "toolkit/win_control.h"
 
 #include <algorithm>
@@ -111,31 +111,18 @@ void TControl::Click()
 namespace {
 
 // Far beyond any screen, and far enough from the integer limits that edges never overflow.
-int Coordinate(const PropertyValue& value)
-{
-    constexpr int limit = 1'000'000;
-    int coordinate = value.Integer();
-    if (coordinate < -limit || coordinate > limit)
-        value.Fail("the coordinate " + std::to_string(coordinate) + " is out of range");
-    return coordinate;
-}
+constexpr toolkit::IntRange k_coordinate_range { -1'000'000, 1'000'000, "the coordinate" };
+
+constexpr toolkit::Property k_control_properties[] = {
+    { "Left", toolkit::Int<&TControl::SetLeft, &TControl::Left>(k_coordinate_range) },
+    { "Top", toolkit::Int<&TControl::SetTop, &TControl::Top>(k_coordinate_range) },
+    { "Width", toolkit::Int<&TControl::SetWidth, &TControl::Width>(k_coordinate_range) },
+    { "Height", toolkit::Int<&TControl::SetHeight, &TControl::Height>(k_coordinate_range) },
+    { "Visible", toolkit::Bool<&TControl::SetVisible, &TControl::Visible>() },
+    { "OnClick", toolkit::Event<&TControl::OnClick>() },
+};
 
 }
 
-void TControl::SetProperty(std::string_view name, const PropertyValue& value)
-{
-    if (name == "Left")
-        SetLeft(Coordinate(value));
-    else if (name == "Top")
-        SetTop(Coordinate(value));
-    else if (name == "Width")
-        SetWidth(Coordinate(value));
-    else if (name == "Height")
-        SetHeight(Coordinate(value));
-    else if (name == "Visible")
-        SetVisible(value.Boolean());
-    else if (name == "OnClick")
-        OnClick = value.Event();
-    else
-        TComponent::SetProperty(name, value);
-}
+constinit const toolkit::PropertyTable TControl::k_properties { &TComponent::k_properties,
+    k_control_properties };

@@ -63,7 +63,8 @@ public:
 
     TNotifyEvent OnClick;
 
-    void SetProperty(std::string_view name, const PropertyValue& value) override;
+    static const toolkit::PropertyTable k_properties;
+    const toolkit::PropertyTable& Properties() const override { return k_properties; }
 
 protected:
     virtual void BoundsChanged() { }

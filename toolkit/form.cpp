@@ -2,12 +2,12 @@
 #include "toolkit/form.h"
 
 #include "platform/keys.h"
-#include "toolkit/description/property_value.h"
 #include "toolkit/description/resources.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/form_reader.h"
 #include "toolkit/graphics/canvas.h"
 #include "toolkit/graphics/text.h"
+#include "toolkit/property_table.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,14 +21,6 @@ int MulDiv(int value, int multiplier, int divider)
     int64_t product = int64_t(value) * multiplier;
     int64_t half = divider / 2;
     return int(product >= 0 ? (product + half) / divider : (product - half) / divider);
-}
-
-TColor ColorValue(const PropertyValue& value)
-{
-    auto color = toolkit::ColorFromName(value.Identifier());
-    if (!color)
-        value.Fail("unknown colour \"" + value.Identifier() + "\"");
-    return *color;
 }
 
 platform::ShowState ToShowState(TWindowState state)
@@ -460,51 +452,82 @@ void TForm::ReadDescription()
     toolkit::ReadForm(*this, name, FindResource(name));
 }
 
-void TForm::SetProperty(std::string_view name, const PropertyValue& value)
+namespace {
+
+// The font's parts, as properties of the form.
+void SetFontCharset(TForm& form, int charset)
 {
-    if (name == "Caption")
-        SetCaption(value.String());
-    else if (name == "Color")
-        SetColor(ColorValue(value));
-    else if (name == "Font.Charset")
-        m_font.SetCharset(value.Enum<int>({ { "DEFAULT_CHARSET", DEFAULT_CHARSET }, { "ANSI_CHARSET", 0 } }));
-    else if (name == "Font.Color")
-        m_font.SetColor(ColorValue(value));
-    else if (name == "Font.Height") {
-        // Far beyond any readable text, and far from the int limits that scaling multiplies towards.
-        int height = value.Integer();
-        if (height < -10000 || height > 10000)
-            value.Fail("Font.Height " + std::to_string(height) + " is out of range");
-        m_font.SetHeight(height);
-    } else if (name == "Font.Name")
-        m_font.SetName(value.String());
-    else if (name == "Font.Style") {
-        unsigned style = 0;
-        for (const std::string& item : value.SetItems()) {
-            style |= value.Element(item).Enum<unsigned>({ { "fsBold", fsBold }, { "fsItalic", fsItalic },
-                { "fsUnderline", fsUnderline }, { "fsStrikeOut", fsStrikeOut } });
-        }
-        m_font.SetStyle(style);
-    } else if (name == "OldCreateOrder")
-        value.Boolean();
-    else if (name == "OnShow")
-        OnShow = value.Event();
-    else if (name == "PixelsPerInch") {
-        m_pixels_per_inch = value.Integer();
-        if (m_pixels_per_inch <= 0)
-            value.Fail("PixelsPerInch must be positive");
-    } else if (name == "TextHeight") {
-        m_text_height = value.Integer();
-        if (m_text_height <= 0)
-            value.Fail("TextHeight must be positive");
-    } else if (name == "AutoScroll")
-        SetAutoScroll(value.Boolean());
-    else if (name == "WindowState")
-        SetWindowState(value.Enum<TWindowState>(
-            { { "wsNormal", wsNormal }, { "wsMinimized", wsMinimized }, { "wsMaximized", wsMaximized } }));
-    else
-        TWinControl::SetProperty(name, value);
+    form.Font().SetCharset(charset);
 }
+int FontCharset(const TForm& form)
+{
+    return form.Font().Charset();
+}
+void SetFontColor(TForm& form, TColor color)
+{
+    form.Font().SetColor(color);
+}
+TColor FontColor(const TForm& form)
+{
+    return form.Font().Color();
+}
+void SetFontHeight(TForm& form, int height)
+{
+    form.Font().SetHeight(height);
+}
+int FontHeight(const TForm& form)
+{
+    return form.Font().Height();
+}
+void SetFontName(TForm& form, std::string name)
+{
+    form.Font().SetName(std::move(name));
+}
+std::string FontName(const TForm& form)
+{
+    return form.Font().Name();
+}
+void SetFontStyle(TForm& form, unsigned style)
+{
+    form.Font().SetStyle(style);
+}
+unsigned FontStyle(const TForm& form)
+{
+    return form.Font().Style();
+}
+// Stored by the designer; construction here has only the one order.
+void SetOldCreateOrder(TForm&, bool)
+{
+}
+
+constexpr toolkit::NamedValue k_charsets[]
+    = { { "DEFAULT_CHARSET", DEFAULT_CHARSET }, { "ANSI_CHARSET", 0 } };
+constexpr toolkit::NamedValue k_font_styles[] = { { "fsBold", fsBold }, { "fsItalic", fsItalic },
+    { "fsUnderline", fsUnderline }, { "fsStrikeOut", fsStrikeOut } };
+constexpr toolkit::NamedValue k_window_states[]
+    = { { "wsNormal", wsNormal }, { "wsMinimized", wsMinimized }, { "wsMaximized", wsMaximized } };
+// Far beyond any readable text, and far from the int limits that scaling multiplies towards.
+constexpr toolkit::IntRange k_font_height_range { -10000, 10000 };
+
+constexpr toolkit::Property k_form_properties[] = {
+    { "Caption", toolkit::Text<&TForm::SetCaption, &TForm::Caption>() },
+    { "Color", toolkit::Colour<&TForm::SetColor, &TForm::Color>() },
+    { "Font.Charset", toolkit::Enum<&SetFontCharset, &FontCharset>(k_charsets) },
+    { "Font.Color", toolkit::Colour<&SetFontColor, &FontColor>() },
+    { "Font.Height", toolkit::Int<&SetFontHeight, &FontHeight>(k_font_height_range) },
+    { "Font.Name", toolkit::Text<&SetFontName, &FontName>() },
+    { "Font.Style", toolkit::SetOf<&SetFontStyle, &FontStyle>(k_font_styles) },
+    { "OldCreateOrder", toolkit::Bool<&SetOldCreateOrder>() },
+    { "OnShow", toolkit::Event<&TForm::OnShow>() },
+    { "PixelsPerInch", toolkit::Int<&TForm::SetPixelsPerInch, &TForm::PixelsPerInch>(toolkit::k_positive) },
+    { "TextHeight", toolkit::Int<&TForm::SetTextHeight, &TForm::TextHeight>(toolkit::k_positive) },
+    { "AutoScroll", toolkit::Bool<&TForm::SetAutoScroll, &TForm::AutoScroll>() },
+    { "WindowState", toolkit::Enum<&TForm::SetWindowState, &TForm::WindowState>(k_window_states) },
+};
+
+}
+
+constinit const toolkit::PropertyTable TForm::k_properties { &TWinControl::k_properties, k_form_properties };
 
 void TForm::Loaded()
 {

@@ -44,8 +44,12 @@ public:
     void SetColor(TColor color);
     const TFont& Font() const override { return m_font; }
     TFont& Font() { return m_font; }
+    /// The resolution the stored layout was made for.
     int PixelsPerInch() const { return m_pixels_per_inch; }
+    void SetPixelsPerInch(int pixels_per_inch) { m_pixels_per_inch = pixels_per_inch; }
+    /// The height of a line in the form's font, as the stored layout was made for until Loaded measures it.
     int TextHeight() const { return m_text_height; }
+    void SetTextHeight(int text_height) { m_text_height = text_height; }
     TWindowState WindowState() const { return m_window_state; }
     void SetWindowState(TWindowState state) { m_window_state = state; }
 
@@ -90,7 +94,8 @@ public:
     virtual bool BindField(std::string_view, TComponent&) { return false; }
 
     TForm* ParentForm() const override { return const_cast<TForm*>(this); }
-    void SetProperty(std::string_view name, const PropertyValue& value) override;
+    static const toolkit::PropertyTable k_properties;
+    const toolkit::PropertyTable& Properties() const override { return k_properties; }
     void Loaded() override;
 
     TNotifyEvent OnShow;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/image.h"
 
-#include "toolkit/description/property_value.h"
 #include "toolkit/graphics/canvas.h"
+#include "toolkit/property_table.h"
 
 TImage::TImage(TComponent* owner)
     : TGraphicControl(owner)
@@ -79,20 +79,23 @@ void TImage::Paint(TCanvas& canvas)
     }
 }
 
-void TImage::SetProperty(std::string_view name, const PropertyValue& value)
+namespace {
+
+void LoadPictureData(TImage& image, std::span<const uint8_t> data)
 {
-    if (name == "Picture.Data")
-        m_picture.LoadFromData(value.Binary());
-    else if (name == "Stretch")
-        SetStretch(value.Boolean());
-    else if (name == "Center")
-        SetCenter(value.Boolean());
-    else if (name == "Proportional")
-        SetProportional(value.Boolean());
-    else if (name == "Transparent")
-        SetTransparent(value.Boolean());
-    else if (name == "AutoSize")
-        SetAutoSize(value.Boolean());
-    else
-        TGraphicControl::SetProperty(name, value);
+    image.Picture().LoadFromData(data);
 }
+
+constexpr toolkit::Property k_image_properties[] = {
+    { "Picture.Data", toolkit::Bytes<&LoadPictureData>() },
+    { "Stretch", toolkit::Bool<&TImage::SetStretch, &TImage::Stretch>() },
+    { "Center", toolkit::Bool<&TImage::SetCenter, &TImage::Center>() },
+    { "Proportional", toolkit::Bool<&TImage::SetProportional, &TImage::Proportional>() },
+    { "Transparent", toolkit::Bool<&TImage::SetTransparent, &TImage::Transparent>() },
+    { "AutoSize", toolkit::Bool<&TImage::SetAutoSize, &TImage::AutoSize>() },
+};
+
+}
+
+constinit const toolkit::PropertyTable TImage::k_properties { &TGraphicControl::k_properties,
+    k_image_properties };

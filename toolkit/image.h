@@ -27,7 +27,10 @@ public:
 
     void Paint(TCanvas& canvas) override;
     bool IsOpaque() const override;
-    void SetProperty(std::string_view name, const PropertyValue& value) override;
+
+    static constexpr std::string_view k_class_name = "TImage";
+    static const toolkit::PropertyTable k_properties;
+    const toolkit::PropertyTable& Properties() const override { return k_properties; }
 
 private:
     void PictureChanged();

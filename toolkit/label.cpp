@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/label.h"
 
-#include "toolkit/description/property_value.h"
 #include "toolkit/graphics/canvas.h"
+#include "toolkit/property_table.h"
 #include "toolkit/win_control.h"
 
 TLabel::TLabel(TComponent* owner)
@@ -49,12 +49,14 @@ void TLabel::Paint(TCanvas& canvas)
     canvas.TextOut({ 0, 0 }, Line());
 }
 
-void TLabel::SetProperty(std::string_view name, const PropertyValue& value)
-{
-    if (name == "Caption")
-        SetCaption(value.String());
-    else if (name == "AutoSize")
-        SetAutoSize(value.Boolean());
-    else
-        TGraphicControl::SetProperty(name, value);
+namespace {
+
+constexpr toolkit::Property k_label_properties[] = {
+    { "Caption", toolkit::Text<&TLabel::SetCaption, &TLabel::Caption>() },
+    { "AutoSize", toolkit::Bool<&TLabel::SetAutoSize, &TLabel::AutoSize>() },
+};
+
 }
+
+constinit const toolkit::PropertyTable TLabel::k_properties { &TGraphicControl::k_properties,
+    k_label_properties };

@@ -21,7 +21,10 @@ public:
     void Paint(TCanvas& canvas) override;
     void FontChanged() override { TextChanged(); }
     void Loaded() override { AdjustSize(); }
-    void SetProperty(std::string_view name, const PropertyValue& value) override;
+
+    static constexpr std::string_view k_class_name = "TLabel";
+    static const toolkit::PropertyTable k_properties;
+    const toolkit::PropertyTable& Properties() const override { return k_properties; }
 
 private:
     void TextChanged();

@@ -3,8 +3,8 @@
 
 #include "platform/keys.h"
 #include "toolkit/core/exception.h"
-#include "toolkit/description/property_value.h"
 #include "toolkit/graphics/canvas.h"
+#include "toolkit/property_table.h"
 
 #include <algorithm>
 #include <optional>
@@ -227,39 +227,33 @@ void TTrackBar::Paint(TCanvas& canvas)
         canvas.DrawFocusRect({ 0, 0, Width(), Height() });
 }
 
-void TTrackBar::SetProperty(std::string_view name, const PropertyValue& value)
-{
-    if (name == "Max")
-        SetMax(value.Integer());
-    else if (name == "Min")
-        SetMin(value.Integer());
-    else if (name == "Position")
-        SetPosition(value.Integer());
-    else if (name == "LineSize")
-        SetLineSize(value.Integer());
-    else if (name == "PageSize")
-        SetPageSize(value.Integer());
-    else if (name == "Frequency")
-        SetFrequency(value.Integer());
-    else if (name == "SelStart")
-        SetSelStart(value.Integer());
-    else if (name == "SelEnd")
-        SetSelEnd(value.Integer());
-    else if (name == "ThumbLength")
-        SetThumbLength(value.Integer());
-    else if (name == "SliderVisible")
-        SetSliderVisible(value.Boolean());
-    else if (name == "Orientation")
-        SetOrientation(value.Enum<TTrackBarOrientation>(
-            { { "trHorizontal", trHorizontal }, { "trVertical", trVertical } }));
-    else if (name == "TickMarks")
-        SetTickMarks(value.Enum<TTickMark>(
-            { { "tmBottomRight", tmBottomRight }, { "tmTopLeft", tmTopLeft }, { "tmBoth", tmBoth } }));
-    else if (name == "TickStyle")
-        SetTickStyle(
-            value.Enum<TTickStyle>({ { "tsNone", tsNone }, { "tsAuto", tsAuto }, { "tsManual", tsManual } }));
-    else if (name == "OnChange")
-        OnChange = value.Event();
-    else
-        TWinControl::SetProperty(name, value);
+namespace {
+
+constexpr toolkit::NamedValue k_orientations[]
+    = { { "trHorizontal", trHorizontal }, { "trVertical", trVertical } };
+constexpr toolkit::NamedValue k_tick_marks[]
+    = { { "tmBottomRight", tmBottomRight }, { "tmTopLeft", tmTopLeft }, { "tmBoth", tmBoth } };
+constexpr toolkit::NamedValue k_tick_styles[]
+    = { { "tsNone", tsNone }, { "tsAuto", tsAuto }, { "tsManual", tsManual } };
+
+constexpr toolkit::Property k_trackbar_properties[] = {
+    { "Max", toolkit::Int<&TTrackBar::SetMax, &TTrackBar::Max>() },
+    { "Min", toolkit::Int<&TTrackBar::SetMin, &TTrackBar::Min>() },
+    { "Position", toolkit::Int<&TTrackBar::SetPosition, &TTrackBar::Position>() },
+    { "LineSize", toolkit::Int<&TTrackBar::SetLineSize, &TTrackBar::LineSize>() },
+    { "PageSize", toolkit::Int<&TTrackBar::SetPageSize, &TTrackBar::PageSize>() },
+    { "Frequency", toolkit::Int<&TTrackBar::SetFrequency, &TTrackBar::Frequency>() },
+    { "SelStart", toolkit::Int<&TTrackBar::SetSelStart, &TTrackBar::SelStart>() },
+    { "SelEnd", toolkit::Int<&TTrackBar::SetSelEnd, &TTrackBar::SelEnd>() },
+    { "ThumbLength", toolkit::Int<&TTrackBar::SetThumbLength, &TTrackBar::ThumbLength>() },
+    { "SliderVisible", toolkit::Bool<&TTrackBar::SetSliderVisible, &TTrackBar::SliderVisible>() },
+    { "Orientation", toolkit::Enum<&TTrackBar::SetOrientation, &TTrackBar::Orientation>(k_orientations) },
+    { "TickMarks", toolkit::Enum<&TTrackBar::SetTickMarks, &TTrackBar::TickMarks>(k_tick_marks) },
+    { "TickStyle", toolkit::Enum<&TTrackBar::SetTickStyle, &TTrackBar::TickStyle>(k_tick_styles) },
+    { "OnChange", toolkit::Event<&TTrackBar::OnChange>() },
+};
+
 }
+
+constinit const toolkit::PropertyTable TTrackBar::k_properties { &TAbstractSlider::k_properties,
+    k_trackbar_properties };

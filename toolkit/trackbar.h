@@ -52,7 +52,10 @@ public:
     void KeyUp(uint32_t key, uint32_t modifiers) override;
     void Paint(TCanvas& canvas) override;
     bool IsOpaque() const override { return true; }
-    void SetProperty(std::string_view name, const PropertyValue& value) override;
+
+    static constexpr std::string_view k_class_name = "TTrackBar";
+    static const toolkit::PropertyTable k_properties;
+    const toolkit::PropertyTable& Properties() const override { return k_properties; }
 
 protected:
     bool Horizontal() const override { return m_orientation == trHorizontal; }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/win_control.h"
 
-#include "toolkit/description/property_value.h"
 #include "toolkit/graphics/canvas.h"
+#include "toolkit/property_table.h"
 
 #include <algorithm>
 #include <exception>
@@ -191,12 +191,14 @@ void TWinControl::RemoveControl(TControl& control)
     DescendantRemoved(control);
 }
 
-void TWinControl::SetProperty(std::string_view name, const PropertyValue& value)
-{
-    if (name == "TabOrder")
-        SetTabOrder(value.Integer());
-    else if (name == "TabStop")
-        SetTabStop(value.Boolean());
-    else
-        TControl::SetProperty(name, value);
+namespace {
+
+constexpr toolkit::Property k_win_control_properties[] = {
+    { "TabOrder", toolkit::Int<&TWinControl::SetTabOrder, &TWinControl::TabOrder>() },
+    { "TabStop", toolkit::Bool<&TWinControl::SetTabStop, &TWinControl::TabStop>() },
+};
+
 }
+
+constinit const toolkit::PropertyTable TWinControl::k_properties { &TControl::k_properties,
+    k_win_control_properties };

@@ -60,7 +60,8 @@ public:
     /// Runs when the control gains or loses the focus, or its form is (de)activated.
     virtual void FocusChanged() { Invalidate(); }
 
-    void SetProperty(std::string_view name, const PropertyValue& value) override;
+    static const toolkit::PropertyTable k_properties;
+    const toolkit::PropertyTable& Properties() const override { return k_properties; }
 
 protected:
     friend class TControl;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/Unit1.h"
 
+#include "toolkit/component_classes.h"
 #include "toolkit/core/exception.h"
 
 #include <string>
@@ -58,6 +59,8 @@ const char* MissingField(const TForm1& form)
 TForm1::TForm1(TComponent* owner)
     : TForm(owner)
 {
+    // The classes of the fields, which the description creates by name.
+    toolkit::RegisterClasses<TImage, TTrackBar, TLabel>();
     ReadDescription();
     if (const char* missing = MissingField(*this))
         throw Exception("Form description TFORM1 has no " + std::string(missing));

@@ -5,6 +5,7 @@
 // from any text: the reader's tests and its fuzz target use it in place of the
 // real window, whose handlers need a complete description.
 
+#include "toolkit/component_classes.h"
 #include "toolkit/form.h"
 #include "toolkit/image.h"
 #include "toolkit/label.h"
@@ -16,7 +17,11 @@ namespace test_support {
 
 class TStandInForm : public TForm {
 public:
-    using TForm::TForm;
+    explicit TStandInForm(TComponent* owner)
+        : TForm(owner)
+    {
+        toolkit::RegisterClasses<TImage, TTrackBar, TLabel>();
+    }
     TImage* Image1 { nullptr };
     TTrackBar* TrackBar1 { nullptr };
     TLabel* Label1 { nullptr };

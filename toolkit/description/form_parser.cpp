@@ -210,7 +210,6 @@ namespace {
     public:
         Parser(std::string_view source, std::string_view text, DescriptionHandler& handler)
             : m_handler(handler)
-            , m_source(source)
             , m_lexer(source, text)
         {
             Advance();
@@ -310,35 +309,29 @@ namespace {
                 Fail(m_token, "\"end\" expected, found the end of the description");
             Token name = Expect(TokenKind::Identifier, "a property name");
             ExpectSymbol('=');
-            PropertyValue value = ReadValue();
-            value.SetContext(std::string(m_source), name.text);
-            m_handler.Property(Word(name), value);
+            m_handler.Property(Word(name), ReadValue());
         }
 
         PropertyValue ReadValue()
         {
-            int line = m_token.line;
+            PropertyValue value { .line = m_token.line };
             switch (m_token.kind) {
-            case TokenKind::Integer: {
-                int64_t integer = m_token.integer;
-                Advance();
-                return PropertyValue(line, integer);
-            }
-            case TokenKind::Identifier: {
-                PropertyValue value(PropertyValue::Kind::Identifier, line, m_token.text);
+            case TokenKind::Integer:
+                value.integer = m_token.integer;
                 Advance();
                 return value;
-            }
-            case TokenKind::String: {
-                PropertyValue value(PropertyValue::Kind::String, line, m_token.text);
+            case TokenKind::Identifier:
+            case TokenKind::String:
+                value.kind = m_token.kind == TokenKind::Identifier ? PropertyValue::Kind::Identifier
+                                                                   : PropertyValue::Kind::String;
+                value.text = std::move(m_token.text);
                 Advance();
                 return value;
-            }
-            case TokenKind::Binary: {
-                PropertyValue value(line, std::move(m_token.binary));
+            case TokenKind::Binary:
+                value.kind = PropertyValue::Kind::Binary;
+                value.bytes = std::move(m_token.binary);
                 Advance();
                 return value;
-            }
             case TokenKind::Symbol:
                 if (IsSymbol('['))
                     return ReadSet();
@@ -351,20 +344,18 @@ namespace {
 
         PropertyValue ReadSet()
         {
-            int line = m_token.line;
+            PropertyValue value { .kind = PropertyValue::Kind::Set, .line = m_token.line };
             Advance();
-            std::vector<std::string> items;
             while (!IsSymbol(']')) {
-                if (!items.empty())
+                if (!value.items.empty())
                     ExpectSymbol(',');
-                items.push_back(Expect(TokenKind::Identifier, "a set element").text);
+                value.items.push_back(Expect(TokenKind::Identifier, "a set element").text);
             }
             Advance();
-            return PropertyValue(line, std::move(items));
+            return value;
         }
 
         DescriptionHandler& m_handler;
-        std::string_view m_source;
         Lexer m_lexer;
         Token m_token;
     };

@@ -21,7 +21,7 @@ public:
     virtual ~DescriptionHandler() = default;
     virtual void BeginForm(const DescriptionWord& name, const DescriptionWord& class_name) = 0;
     virtual void BeginChild(const DescriptionWord& name, const DescriptionWord& class_name) = 0;
-    virtual void Property(const DescriptionWord& name, PropertyValue& value) = 0;
+    virtual void Property(const DescriptionWord& name, const PropertyValue& value) = 0;
     virtual void EndChild() = 0;
     virtual void EndForm() = 0;
 };

@@ -52,6 +52,15 @@ std::optional<TColor> ColorFromName(std::string_view name)
     return std::nullopt;
 }
 
+std::optional<std::string_view> ColorName(TColor color)
+{
+    for (const NamedColor& entry : k_colors) {
+        if (entry.color == color)
+            return entry.name;
+    }
+    return std::nullopt;
+}
+
 std::vector<uint32_t> InterfaceColours()
 {
     constexpr TColor k_own[] = { k_channel_colour, k_thumb_colour, k_held_colour, k_thumb_outline_colour,

@@ -39,6 +39,8 @@ inline constexpr TColor k_stop_rim_colour = TColor(0x00008C);
 uint32_t ColorToRGB(TColor color);
 /// The colour a description names, by its identifier ("clBtnFace", "clBlack", ...).
 std::optional<TColor> ColorFromName(std::string_view name);
+/// The identifier a description names the colour by, when it has one.
+std::optional<std::string_view> ColorName(TColor color);
 /// Every colour the controls are drawn in, as 0xRRGGBB: what a screen with a
 /// colour map must hold exactly.
 std::vector<uint32_t> InterfaceColours();
