@@ -164,6 +164,9 @@ void TApplication::ProcessMessages()
 
 void TApplication::Dispatch(const platform::Event& event)
 {
+    // News for the whole display (a client came or went) is read on the next turn's paint.
+    if (!event.window)
+        return;
     for (TForm* form : m_forms) {
         if (form->Handle() == event.window) {
             form->HandleEvent(event);
@@ -174,8 +177,10 @@ void TApplication::Dispatch(const platform::Event& event)
 
 void TApplication::PaintForms()
 {
-    for (TForm* form : std::vector(m_forms))
+    for (TForm* form : std::vector(m_forms)) {
         form->PaintInvalidated();
+        form->PublishAccessibility();
+    }
 }
 
 void TApplication::HandleException()

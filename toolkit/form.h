@@ -8,6 +8,7 @@
 #include "toolkit/win_control.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
@@ -73,6 +74,11 @@ public:
     void HandleEvent(const platform::Event& event);
     /// Drops a mouse capture, cancelling what the captured control was doing.
     void CancelCapture();
+    /// Where the control lies in the client area now.
+    Rect ClientBoundsOf(const TControl& control) const;
+    /// Hands the window what assistive technology is shown of the form, when it changed and
+    /// while a client can be there to read it.
+    void PublishAccessibility();
 
     /// The handler with this name, for binding events read from the description.
     virtual TNotifyEvent MethodAddress(std::string_view) { return {}; }
@@ -105,13 +111,12 @@ private:
     platform::Point ScrollOffset() const;
     /// The scroll bars stay where they are; every other child moves with the content.
     bool ScrollsWithContent(const TControl& control) const;
-    /// Where the control lies in the client area now.
-    Rect ClientBoundsOf(const TControl& control) const;
     void UpdateScrollBars();
     void ScaleControls(int multiplier, int divider);
     void FocusFirstControl();
     void HandleMouse(const platform::Event& event);
     void HandleWheel(const platform::Event& event);
+    void HandleAccessibleRequest(const platform::Event& event);
 
     std::string m_caption;
     TColor m_color { clBtnFace };
@@ -135,5 +140,7 @@ private:
     int m_modal_result { mrNone };
     TWinControl* m_active_control { nullptr };
     TControl* m_capture { nullptr };
+    // The tree last handed to the window, kept to tell whether it changed.
+    std::optional<platform::AccessibleNode> m_published;
     unsigned m_buttons_down { 0 };
 };

@@ -96,3 +96,9 @@ void TImage::SetProperty(std::string_view name, const PropertyValue& value)
     else
         TGraphicControl::SetProperty(name, value);
 }
+
+bool TImage::DescribeAccessible(platform::AccessibleNode& node) const
+{
+    node.role = platform::AccessibleRole::Image;
+    return true;
+}

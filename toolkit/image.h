@@ -27,6 +27,7 @@ public:
 
     void Paint(TCanvas& canvas) override;
     bool IsOpaque() const override;
+    bool DescribeAccessible(platform::AccessibleNode& node) const override;
     void SetProperty(std::string_view name, const PropertyValue& value) override;
 
 private:

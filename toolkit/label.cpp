@@ -49,6 +49,14 @@ void TLabel::Paint(TCanvas& canvas)
     canvas.TextOut({ 0, 0 }, Line());
 }
 
+bool TLabel::DescribeAccessible(platform::AccessibleNode& node) const
+{
+    node.role = platform::AccessibleRole::Label;
+    node.name = m_caption;
+    node.text = m_caption;
+    return true;
+}
+
 void TLabel::SetProperty(std::string_view name, const PropertyValue& value)
 {
     if (name == "Caption")

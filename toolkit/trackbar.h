@@ -52,6 +52,9 @@ public:
     void KeyUp(uint32_t key, uint32_t modifiers) override;
     void Paint(TCanvas& canvas) override;
     bool IsOpaque() const override { return true; }
+    bool DescribeAccessible(platform::AccessibleNode& node) const override;
+    /// Clamped, and a move the user made: OnChange runs whether or not the value changed.
+    void AccessibleSetValue(int value) override { UserMove(value); }
     void SetProperty(std::string_view name, const PropertyValue& value) override;
 
 protected:

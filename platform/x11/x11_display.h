@@ -67,6 +67,7 @@ public:
     bool Pending() override;
     std::optional<Event> NextEvent(std::optional<Clock::time_point> deadline) override;
     Clock::time_point Now() const override { return Clock::now(); }
+    bool AccessibilityActive() const override { return false; }
 
     // For X11Window.
     ::Display* Connection() const { return m_connection; }

@@ -26,6 +26,7 @@ public:
     void Activate() override;
     void SetInputEnabled(bool enabled) override { m_input_enabled = enabled; }
 
+    void SetAccessibleTree(const AccessibleNode&) override { }
     PixelBuffer BackBuffer() override;
     void Present(std::span<const Rect> areas) override;
 
