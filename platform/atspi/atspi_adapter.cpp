@@ -126,6 +126,19 @@ namespace {
         return text.substr(from, ByteOfCharacter(text, size_t(end)) - from);
     }
 
+    // The code point of one UTF-8 character; 0 for none.
+    uint32_t CodePoint(const std::string& character)
+    {
+        if (character.empty())
+            return 0;
+        auto lead = uint8_t(character[0]);
+        int continuation = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        uint32_t code = continuation == 0 ? lead : lead & (0x3Fu >> continuation);
+        for (size_t at = 1; at < character.size(); ++at)
+            code = (code << 6) | (uint8_t(character[at]) & 0x3Fu);
+        return code;
+    }
+
     // A message being written: each call appends one value.
     class Writer {
     public:
@@ -607,11 +620,11 @@ DBusMessage* AtspiAdapter::AnswerNode(
             };
             find_labelled(tree);
             w.Container(DBUS_TYPE_ARRAY, "(ua(so))", [&](Writer& a) {
-                for (auto [kind, target] : relations) {
+                for (const auto& relation : relations) {
                     a.Container(DBUS_TYPE_STRUCT, nullptr, [&](Writer& s) {
-                        s.Uint(kind);
+                        s.Uint(relation.first);
                         s.Container(DBUS_TYPE_ARRAY, "(so)",
-                            [&](Writer& targets) { AppendNodeReference(targets.Iter(), target); });
+                            [&](Writer& targets) { AppendNodeReference(targets.Iter(), relation.second); });
                     });
                 }
             });
@@ -691,17 +704,7 @@ DBusMessage* AtspiAdapter::AnswerNode(
         }
         if (member == "GetCharacterAtOffset") {
             int offset = args.Int().value_or(0);
-            std::string character = Characters(node.text, offset, offset + 1);
-            size_t at_byte = 0;
-            uint32_t code = character.empty() ? 0 : 0;
-            if (!character.empty()) {
-                auto lead = uint8_t(character[0]);
-                int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-                code = extra == 0 ? lead : lead & (0x3F >> extra);
-                for (at_byte = 1; at_byte < character.size(); ++at_byte)
-                    code = (code << 6) | (uint8_t(character[at_byte]) & 0x3F);
-            }
-            w.Int(int32_t(code));
+            w.Int(int32_t(CodePoint(Characters(node.text, offset, offset + 1))));
             return reply;
         }
         if (member == "GetStringAtOffset" || member == "GetTextAtOffset") {

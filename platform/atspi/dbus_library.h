@@ -50,6 +50,8 @@ struct DBusLibrary {
     X(dbus_message_iter_next)                                                                                \
     X(dbus_message_iter_recurse)
 
+// A declaration's name cannot take parentheses.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define ZOOM_DBUS_MEMBER(name) decltype(&::name) name = nullptr;
     ZOOM_DBUS_FUNCTIONS(ZOOM_DBUS_MEMBER)
 #undef ZOOM_DBUS_MEMBER

@@ -101,7 +101,8 @@ def main():
     # 11 characters in 29 bytes: a count of bytes would be found out here.
     check(text.getText(0, -1) == CAPTION and text.characterCount == len(CAPTION) == 11,
           "its text is the caption, 11 characters")
-    check(text.getText(2, 4) == "바를", "text offsets count characters")
+    check(text.getText(2, 4) == "바를" and text.getCharacterAtOffset(1) == ord("랙"),
+          "text offsets count characters")
 
     value = slider.queryValue()
     print(f"  slider value {value.currentValue} in {value.minimumValue}..{value.maximumValue} "
