@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <stdexcept>
 
 using platform::AccessibleChange;
 using platform::AccessibleNode;
