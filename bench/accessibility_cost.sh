@@ -15,7 +15,8 @@ fi
 source scripts/common.sh
 install_missing "${ZOOM_BUILD_PACKAGES[@]}" libbenchmark-dev libpixman-1-dev libxdamage-dev xvfb at-spi2-core
 base=${1:-$(git log --format=%H -n 1 -- platform/accessibility.h | xargs -I{} git rev-parse {}~1)}
-build build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-release -j "$(nproc)" --target zoom first_paint >/dev/null
 out=$(mktemp -d)
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$out"' EXIT
