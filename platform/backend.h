@@ -6,6 +6,7 @@
 // and declares its factory there. A backend knows no program: the program
 // hands it what it must know, and it reports failures instead of printing them.
 
+#include "platform/accessibility.h"
 #include "platform/geometry.h"
 
 #include <chrono>
@@ -43,6 +44,13 @@ enum class EventKind {
     Destroyed, // another program destroyed the window: it can no longer be shown or drawn on
     FocusIn,
     FocusOut,
+    /// An assistive client asks to set a value: node, value. It arrives as the user's own move would.
+    AccessibleSetValue,
+    /// An assistive client asks to focus a node: node.
+    AccessibleFocus,
+    /// An assistive client can now be there, or no longer can (window is null): see
+    /// Display::AccessibilityActive.
+    AccessibilityChanged,
 };
 
 struct Event {
@@ -54,6 +62,8 @@ struct Event {
     uint32_t key { 0 };
     uint32_t modifiers { 0 };
     int button { 0 };
+    uint64_t node { 0 }; // the accessible node a client's request is about
+    int value { 0 }; // the value a client asks for
 };
 
 // A client-size buffer of 32-bit pixels, 0x00RRGGBB in native byte order
@@ -102,6 +112,9 @@ public:
     /// A disabled window still paints but gets no key or mouse events.
     virtual void SetInputEnabled(bool enabled) = 0;
 
+    /// Replaces what assistive clients are shown of the window; the backend tells them what changed.
+    virtual void SetAccessibleTree(const AccessibleNode& tree) = 0;
+
     virtual PixelBuffer BackBuffer() = 0;
     /// Copies the given parts of the back buffer to the screen, and returns
     /// once the buffer may be drawn on again.
@@ -128,6 +141,10 @@ public:
     /// Returns nothing when the deadline passes first.
     virtual std::optional<Event> NextEvent(std::optional<Clock::time_point> deadline) = 0;
     virtual Clock::time_point Now() const = 0;
+
+    /// True while an assistive client can be there to read the windows' accessible trees;
+    /// a change is announced by an AccessibilityChanged event.
+    virtual bool AccessibilityActive() const = 0;
 };
 
 /// What a backend is told of the program that opens it.

@@ -53,6 +53,9 @@ void ReadIcon(std::span<const uint8_t> data, std::vector<uint32_t>& pixels, int&
 
 void DeliverToForm(const platform::Event& event)
 {
+    // News for the whole display (a client came or went) is read on the next turn's paint.
+    if (!event.window)
+        return;
     if (TForm* form = TForm::FromHandle(event.window))
         form->HandleEvent(event);
 }
@@ -144,6 +147,7 @@ void TApplication::PaintForms()
         }
         if (starved)
             std::erase(m_starved_forms, form);
+        form->PublishAccessibility();
     }
 }
 

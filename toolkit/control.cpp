@@ -7,8 +7,19 @@
 
 #include <algorithm>
 
+namespace {
+
+uint64_t NextAccessibleId()
+{
+    static uint64_t last = 0;
+    return ++last;
+}
+
+}
+
 TControl::TControl(TComponent* owner)
     : TComponent(owner)
+    , m_accessible_id(NextAccessibleId())
 {
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/accessibility.h"
 #include "platform/geometry.h"
 #include "toolkit/component.h"
 #include "toolkit/graphics/colors.h"
@@ -61,6 +62,14 @@ public:
     /// Runs when the parent's font has changed.
     virtual void FontChanged() { }
 
+    /// Stays the same as long as the control lives, and is never given to another.
+    uint64_t AccessibleId() const { return m_accessible_id; }
+    /// Fills in what assistive technology is told of the control (role, name, value, its
+    /// own states); false for a control it is not shown. Id, bounds and children are the tree's.
+    virtual bool DescribeAccessible(platform::AccessibleNode&) const { return false; }
+    /// An assistive client sets the value, as the user's own move would.
+    virtual void AccessibleSetValue(int) { }
+
     TNotifyEvent OnClick;
 
     static const toolkit::PropertyTable k_properties;
@@ -79,6 +88,7 @@ protected:
 
 private:
     Rect m_bounds;
+    uint64_t m_accessible_id;
     TWinControl* m_parent { nullptr };
     bool m_visible { true };
     bool m_pressed_inside { false };

@@ -2,6 +2,7 @@
 #include "toolkit/form.h"
 
 #include "platform/keys.h"
+#include "toolkit/accessible_tree.h"
 #include "toolkit/description/resources.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/form_reader.h"
@@ -311,6 +312,45 @@ void TForm::PaintInvalidated()
         std::rethrow_exception(failure);
 }
 
+void TForm::PublishAccessibility()
+{
+    if (!m_window || !m_shown || !Loop().Display().AccessibilityActive()) {
+        // A client that comes later gets the whole tree anew.
+        m_published.reset();
+        return;
+    }
+    platform::AccessibleNode tree = toolkit::AccessibleTree(*this);
+    if (m_published && *m_published == tree)
+        return;
+    m_window->SetAccessibleTree(tree);
+    m_published = std::move(tree);
+}
+
+void TForm::HandleAccessibleRequest(const platform::Event& event)
+{
+    if (!m_enabled)
+        return;
+    if (event.node == AccessibleId()) {
+        if (event.kind == platform::EventKind::AccessibleFocus)
+            m_window->Activate();
+        return;
+    }
+    TControl* control = toolkit::FindAccessibleControl(*this, event.node);
+    if (!control)
+        return;
+    if (event.kind == platform::EventKind::AccessibleSetValue) {
+        control->AccessibleSetValue(event.value);
+        return;
+    }
+    // As a click would: only a control that takes the focus from the keyboard takes it.
+    auto* focusable = dynamic_cast<TWinControl*>(control);
+    if (!focusable || !focusable->TabStop() || !focusable->CanFocus())
+        return;
+    focusable->SetFocus();
+    if (!m_active)
+        m_window->Activate();
+}
+
 void TForm::Paint(TCanvas& canvas)
 {
     for (const Rect& r : UncoveredArea(canvas.ClipRect()).Rects())
@@ -400,6 +440,12 @@ void TForm::HandleEvent(const platform::Event& event)
         CancelCapture();
         if (m_active_control)
             m_active_control->FocusChanged();
+        return;
+    case EventKind::AccessibleSetValue:
+    case EventKind::AccessibleFocus:
+        HandleAccessibleRequest(event);
+        return;
+    case EventKind::AccessibilityChanged:
         return;
     }
 }

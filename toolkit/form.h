@@ -7,6 +7,7 @@
 #include "toolkit/scrolled_area.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,9 @@ public:
     void HandleEvent(const platform::Event& event);
     /// Drops a mouse capture, cancelling what the captured control was doing.
     void CancelCapture();
+    /// Hands the window what assistive technology is shown of the form, when it changed and
+    /// while a client can be there to read it.
+    void PublishAccessibility();
 
     /// The handler with this name, for binding events read from the description.
     virtual TNotifyEvent MethodAddress(std::string_view) { return {}; }
@@ -119,6 +123,7 @@ private:
     void ScaleControls(int multiplier, int divider);
     void FocusFirstControl();
     void HandleMouse(const platform::Event& event);
+    void HandleAccessibleRequest(const platform::Event& event);
 
     std::string m_caption;
     TColor m_color { clBtnFace };
@@ -139,5 +144,7 @@ private:
     int m_modal_result { mrNone };
     TWinControl* m_active_control { nullptr };
     TControl* m_capture { nullptr };
+    // The tree last handed to the window, kept to tell whether it changed.
+    std::optional<platform::AccessibleNode> m_published;
     unsigned m_buttons_down { 0 };
 };

@@ -99,3 +99,9 @@ constexpr toolkit::Property k_image_properties[] = {
 
 constinit const toolkit::PropertyTable TImage::k_properties { &TGraphicControl::k_properties,
     k_image_properties };
+
+bool TImage::DescribeAccessible(platform::AccessibleNode& node) const
+{
+    node.role = platform::AccessibleRole::Image;
+    return true;
+}

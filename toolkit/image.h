@@ -31,6 +31,7 @@ public:
     static constexpr std::string_view k_class_name = "TImage";
     static const toolkit::PropertyTable k_properties;
     const toolkit::PropertyTable& Properties() const override { return k_properties; }
+    bool DescribeAccessible(platform::AccessibleNode& node) const override;
 
 private:
     void PictureChanged();

@@ -49,6 +49,14 @@ void TLabel::Paint(TCanvas& canvas)
     canvas.TextOut({ 0, 0 }, Line());
 }
 
+bool TLabel::DescribeAccessible(platform::AccessibleNode& node) const
+{
+    node.role = platform::AccessibleRole::Label;
+    node.name = m_caption;
+    node.text = m_caption;
+    return true;
+}
+
 namespace {
 
 constexpr toolkit::Property k_label_properties[] = {

@@ -17,9 +17,13 @@ public:
     void SetCaption(std::string caption);
     bool AutoSize() const { return m_auto_size; }
     void SetAutoSize(bool on);
+    /// The control the label names, for assistive technology; null for none.
+    TWinControl* FocusControl() const { return m_focus_control; }
+    void SetFocusControl(TWinControl* control) { m_focus_control = control; }
 
     void Paint(TCanvas& canvas) override;
     void FontChanged() override { TextChanged(); }
+    bool DescribeAccessible(platform::AccessibleNode& node) const override;
     void Loaded() override { AdjustSize(); }
 
     static constexpr std::string_view k_class_name = "TLabel";
@@ -35,4 +39,5 @@ private:
     std::string m_caption;
     std::optional<toolkit::TextLine> m_line;
     bool m_auto_size { true };
+    TWinControl* m_focus_control { nullptr };
 };

@@ -42,6 +42,15 @@ void TScrollBar::SetPosition(int position)
         OnScroll();
 }
 
+bool TScrollBar::DescribeAccessible(platform::AccessibleNode& node) const
+{
+    using namespace platform::AccessibleState;
+    node.role = platform::AccessibleRole::ScrollBar;
+    node.range = platform::AccessibleRange { Position(), Min(), Max(), LineSize(), PageSize() };
+    node.states |= Settable | (Horizontal() ? platform::AccessibleState::Horizontal : Vertical);
+    return true;
+}
+
 int TScrollBar::ThumbLengthAlong() const
 {
     int track = Length() - 2 * ArrowLength();

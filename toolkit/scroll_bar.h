@@ -31,6 +31,8 @@ public:
 
     void Paint(TCanvas& canvas) override;
     bool IsOpaque() const override { return true; }
+    bool DescribeAccessible(platform::AccessibleNode& node) const override;
+    void AccessibleSetValue(int value) override { SetPosition(value); }
 
     std::function<void()> OnScroll;
 

@@ -227,6 +227,16 @@ void TTrackBar::Paint(TCanvas& canvas)
         canvas.DrawFocusRect({ 0, 0, Width(), Height() });
 }
 
+bool TTrackBar::DescribeAccessible(platform::AccessibleNode& node) const
+{
+    using namespace platform::AccessibleState;
+    node.role = platform::AccessibleRole::Slider;
+    node.range = platform::AccessibleRange { Position(), Min(), Max(), LineSize(), PageSize() };
+    node.states |= Focusable | Settable | (Horizontal() ? platform::AccessibleState::Horizontal : Vertical)
+        | (Focused() ? platform::AccessibleState::Focused : 0);
+    return true;
+}
+
 namespace {
 
 constexpr toolkit::NamedValue k_orientations[]

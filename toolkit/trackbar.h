@@ -56,6 +56,9 @@ public:
     static constexpr std::string_view k_class_name = "TTrackBar";
     static const toolkit::PropertyTable k_properties;
     const toolkit::PropertyTable& Properties() const override { return k_properties; }
+    bool DescribeAccessible(platform::AccessibleNode& node) const override;
+    /// Clamped, and a move the user made: OnChange runs whether or not the value changed.
+    void AccessibleSetValue(int value) override { UserMove(value); }
 
 protected:
     bool Horizontal() const override { return m_orientation == trHorizontal; }

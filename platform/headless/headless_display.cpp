@@ -9,7 +9,14 @@ namespace platform {
 
 HeadlessDisplay::HeadlessDisplay(HeadlessOptions options)
     : m_options(std::move(options))
+    , m_accessibility(m_options.accessibility)
 {
+}
+
+void HeadlessDisplay::SetAccessibilityActive(bool active)
+{
+    m_accessibility = active;
+    Post({ .kind = EventKind::AccessibilityChanged });
 }
 
 HeadlessDisplay::~HeadlessDisplay() = default;
@@ -124,6 +131,16 @@ void HeadlessWindow::Show(ShowState state)
         { .kind = EventKind::Expose, .window = this, .area = { 0, 0, m_client.width, m_client.height } });
     if (state != ShowState::Minimized)
         m_display.Focus(this);
+}
+
+void HeadlessWindow::SetAccessibleTree(const AccessibleNode& tree)
+{
+    if (m_accessible_tree) {
+        std::vector<AccessibleChange> changes = AccessibleChanges(*m_accessible_tree, tree);
+        m_accessible_changes.insert(m_accessible_changes.end(), changes.begin(), changes.end());
+    }
+    m_accessible_tree = tree;
+    ++m_accessible_tree_updates;
 }
 
 PixelBuffer HeadlessWindow::BackBuffer()

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -25,6 +26,8 @@ struct HeadlessOptions {
     /// The screen's monitors; none means one that fills it.
     std::vector<Rect> monitors {};
     FrameExtents frame { .left = 8, .right = 8, .top = 31, .bottom = 8 };
+    /// Whether an assistive client can be there from the start.
+    bool accessibility { false };
 };
 
 class HeadlessDisplay final : public Display {
@@ -43,6 +46,7 @@ public:
     bool Pending() override { return !m_queue.empty(); }
     std::optional<Event> NextEvent(std::optional<Clock::time_point> deadline) override;
     Clock::time_point Now() const override { return m_now; }
+    bool AccessibilityActive() const override { return m_accessibility; }
 
     /// Queues an event as the window system would deliver it.
     void Post(const Event& event) { m_queue.push_back(event); }
@@ -51,6 +55,8 @@ public:
     /// because a real display would block forever there.
     void SetIdleHandler(std::function<void()> handler) { m_idle_handler = std::move(handler); }
     void AdvanceTime(Clock::duration by) { m_now += by; }
+    /// What an assistive client arriving or leaving would cause.
+    void SetAccessibilityActive(bool active);
 
     const std::string& ApplicationTitle() const { return m_application_title; }
     const std::vector<HeadlessWindow*>& Windows() const { return m_windows; }
@@ -68,6 +74,7 @@ private:
     std::string m_application_title;
     std::vector<HeadlessWindow*> m_windows;
     HeadlessWindow* m_focused { nullptr };
+    bool m_accessibility;
 };
 
 class HeadlessWindow final : public Window {
@@ -84,6 +91,7 @@ public:
     void Hide() override { m_visible = false; }
     void Activate() override { m_display.Focus(this); }
     void SetInputEnabled(bool enabled) override { m_input_enabled = enabled; }
+    void SetAccessibleTree(const AccessibleNode& tree) override;
     PixelBuffer BackBuffer() override;
     void Present(std::span<const Rect> areas) override;
 
@@ -105,6 +113,12 @@ public:
     uint32_t PresentedPixel(int x, int y) const;
     /// How many times the window was presented.
     int Presents() const { return m_presents; }
+    /// The accessible tree last handed over, or null before the first.
+    const AccessibleNode* AccessibleTree() const { return m_accessible_tree ? &*m_accessible_tree : nullptr; }
+    /// How many trees were handed over.
+    int AccessibleTreeUpdates() const { return m_accessible_tree_updates; }
+    /// What a client would have been told since the last call, and forgets it.
+    std::vector<AccessibleChange> TakeAccessibleChanges() { return std::exchange(m_accessible_changes, {}); }
 
 private:
     HeadlessDisplay& m_display;
@@ -125,6 +139,9 @@ private:
     std::vector<uint32_t> m_icon;
     Size m_icon_size;
     int m_presents { 0 };
+    std::optional<AccessibleNode> m_accessible_tree;
+    int m_accessible_tree_updates { 0 };
+    std::vector<AccessibleChange> m_accessible_changes;
 };
 
 }

@@ -37,6 +37,8 @@ public:
     bool Pending() override;
     std::optional<Event> NextEvent(std::optional<Clock::time_point> deadline) override;
     Clock::time_point Now() const override { return Clock::now(); }
+    /// Assistive clients are not served by this backend yet.
+    bool AccessibilityActive() const override { return false; }
 
     // For Win32Window.
     HINSTANCE__* Instance() const { return m_instance; }

@@ -40,6 +40,8 @@ public:
     void Activate() override;
     void SetInputEnabled(bool enabled) override;
 
+    /// Never called: the display says no assistive client is served (AccessibilityActive).
+    void SetAccessibleTree(const AccessibleNode&) override { }
     PixelBuffer BackBuffer() override;
     void Present(std::span<const Rect> areas) override;
 

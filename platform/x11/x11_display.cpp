@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -46,6 +47,7 @@ namespace {
             { "_NET_WORKAREA", &X11Atoms::net_workarea },
             { "_NET_CURRENT_DESKTOP", &X11Atoms::net_current_desktop },
             { "_MOTIF_WM_HINTS", &X11Atoms::motif_wm_hints },
+            { "AT_SPI_BUS", &X11Atoms::at_spi_bus },
         };
         constexpr int k_count = int(std::size(k_entries));
         char* names[k_count];
@@ -156,6 +158,10 @@ X11Display::X11Display(
     hints.flags = WindowGroupHint;
     hints.window_group = m_leader;
     XSetWMHints(m_connection, m_leader, &hints);
+
+    // An accessibility bus that starts later, or again, says so on the root window.
+    XSelectInput(m_connection, m_root, PropertyChangeMask);
+    m_bus_to_join = AccessibilityBusAddress();
     XFlush(m_connection);
 }
 
@@ -163,6 +169,7 @@ X11Display::~X11Display()
 {
     if (OnClose)
         OnClose();
+    m_accessibility.reset();
     XDestroyWindow(m_connection, m_leader);
     m_colormap.reset();
     m_ramps.reset();
@@ -212,6 +219,7 @@ Rect X11Display::MonitorArea(Point screen_point) const
 
 void X11Display::SetApplicationTitle(std::string_view utf8)
 {
+    m_application_title = utf8;
     SetName(m_leader, utf8);
     XFlush(m_connection);
 }
@@ -242,10 +250,77 @@ std::optional<Event> X11Display::NextEvent(std::optional<Clock::time_point> dead
             timeout = TimeoutMs(now, *deadline);
         }
         XFlush(m_connection);
-        pollfd connection { ConnectionNumber(m_connection), POLLIN, 0 };
-        // Whatever woke it (data, a hang-up, EINTR), the next round finds out.
-        poll(&connection, 1, timeout);
+        Wait(timeout);
     }
+}
+
+void X11Display::Wait(int timeout)
+{
+    if (!m_bus_to_join.empty()) {
+        JoinAccessibilityBus();
+        if (!m_ready.empty())
+            return;
+    }
+    // What a flush of the bus read on the way is answered before waiting.
+    if (m_accessibility && !m_accessibility->Dispatch()) {
+        LeaveAccessibilityBus();
+        return;
+    }
+    pollfd fds[2] = { { ConnectionNumber(m_connection), POLLIN, 0 }, { -1, POLLIN, 0 } };
+    if (m_accessibility)
+        fds[1].fd = m_accessibility->Fd();
+    // Whatever woke it (data, a hang-up, EINTR), the next round finds out.
+    poll(fds, m_accessibility ? 2 : 1, timeout);
+    if (m_accessibility && fds[1].revents != 0 && !m_accessibility->Dispatch())
+        LeaveAccessibilityBus();
+}
+
+std::string X11Display::AccessibilityBusAddress() const
+{
+    if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address)
+        return address;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::string address;
+    if (XGetWindowProperty(m_connection, m_root, m_atoms.at_spi_bus, 0, 1024, False, AnyPropertyType, &type,
+            &format, &count, &remaining, &data)
+            == Success
+        && data) {
+        if (format == 8)
+            address.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+    }
+    return address;
+}
+
+void X11Display::JoinAccessibilityBus()
+{
+    std::string address = std::exchange(m_bus_to_join, {});
+    if (m_accessibility && address == m_bus_joined)
+        return;
+    m_accessibility.reset();
+    std::string failure;
+    m_accessibility = AtspiAdapter::Connect(
+        address, m_application_title, [this](const Event& event) { m_ready.push_back(event); }, failure);
+    if (!m_accessibility) {
+        m_bus_joined.clear();
+        if (ReportFault)
+            ReportFault(failure);
+        return;
+    }
+    m_bus_joined = address;
+    for (const auto& [handle, window] : m_windows)
+        window->ServeAccessibleTree();
+    m_ready.push_back({ .kind = EventKind::AccessibilityChanged });
+}
+
+void X11Display::LeaveAccessibilityBus()
+{
+    m_accessibility.reset();
+    m_bus_joined.clear();
+    m_ready.push_back({ .kind = EventKind::AccessibilityChanged });
 }
 
 bool X11Display::WindowManagerRunning() const
@@ -414,6 +489,15 @@ std::optional<Event> X11Display::Translate(XEvent& event)
         XEvent reply = event;
         reply.xclient.window = m_root;
         XSendEvent(m_connection, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
+        return std::nullopt;
+    }
+
+    if (event.type == PropertyNotify && event.xproperty.window == m_root
+        && event.xproperty.atom == m_atoms.at_spi_bus) {
+        // A bus that went keeps its connection until the connection says so.
+        std::string address = AccessibilityBusAddress();
+        if (!address.empty() && (!m_accessibility || address != m_bus_joined))
+            m_bus_to_join = address;
         return std::nullopt;
     }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/atspi/atspi_adapter.h"
 #include "platform/backend.h"
 #include "platform/x11/x11_colormap.h"
 #include "platform/x11/x11_pixel_format.h"
@@ -41,6 +42,7 @@ struct X11Atoms {
     Atom net_workarea;
     Atom net_current_desktop;
     Atom motif_wm_hints;
+    Atom at_spi_bus;
 };
 
 // One connection to an X server. Owns the event pump and the hidden group
@@ -68,6 +70,9 @@ public:
     bool Pending() override;
     std::optional<Event> NextEvent(std::optional<Clock::time_point> deadline) override;
     Clock::time_point Now() const override { return Clock::now(); }
+    bool AccessibilityActive() const override { return m_accessibility != nullptr; }
+    /// The accessibility bus the windows' trees are served on, or null while none is joined.
+    AtspiAdapter* Accessibility() const { return m_accessibility.get(); }
 
     // For X11Window.
     ::Display* Connection() const { return m_connection; }
@@ -102,12 +107,20 @@ public:
     bool Owns(XID resource) const;
     /// Runs as the display closes.
     std::function<void()> OnClose;
+    /// Told, in one line, of a failure the program goes on without (an accessibility bus it cannot join).
+    std::function<void(std::string_view)> ReportFault;
 
     void Register(::Window handle, X11Window* window);
     void Unregister(::Window handle);
 
 private:
     bool PumpQueued();
+    /// Where the accessibility bus is: the environment's address, else the root window's; empty for none.
+    std::string AccessibilityBusAddress() const;
+    void JoinAccessibilityBus();
+    void LeaveAccessibilityBus();
+    /// Waits for the X connection or the bus until the timeout (milliseconds, -1 for none).
+    void Wait(int timeout);
     std::optional<Event> Translate(XEvent& event);
     X11Window* Find(::Window handle) const;
 
@@ -124,6 +137,11 @@ private:
     ::Window m_leader;
     Time m_last_user_time { CurrentTime };
     std::unordered_map<::Window, X11Window*> m_windows;
+    std::string m_application_title;
+    // A bus seen but not joined yet: joined at the next wait, after the paint that came first.
+    std::string m_bus_to_join;
+    std::string m_bus_joined;
+    std::unique_ptr<AtspiAdapter> m_accessibility;
     // Translated events that Pending() took off the X queue.
     std::deque<Event> m_ready;
 };

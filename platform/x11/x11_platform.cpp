@@ -104,6 +104,7 @@ OpenedDisplay OpenX11Display(const ProgramIdentity& program)
     }
     auto display = std::make_unique<X11Display>(connection, program.class_name, program.interface_colours);
     g_display = display.get();
+    display->ReportFault = program.report_fault;
     display->OnClose = [] { g_display = nullptr; };
     return { std::move(display), {} };
 }

@@ -102,6 +102,8 @@ X11Window::X11Window(X11Display& display, const WindowOptions& options)
 
 X11Window::~X11Window()
 {
+    if (AtspiAdapter* bus = m_display.Accessibility())
+        bus->RemoveWindow(*this);
     m_display.Unregister(m_handle);
     // Destroyed from outside, the window may be gone before its event has come:
     // what fails here is no news.
@@ -327,6 +329,25 @@ void X11Window::ChangeMaximized(bool maximized)
     m_display.SendToRoot(m_handle, atoms.net_wm_state,
         { maximized ? k_state_add : k_state_remove, long(atoms.net_wm_state_maximized_vert),
             long(atoms.net_wm_state_maximized_horz), k_source_application, 0 });
+}
+
+void X11Window::SetAccessibleTree(const AccessibleNode& tree)
+{
+    m_accessible_tree = tree;
+    ServeAccessibleTree();
+}
+
+void X11Window::ServeAccessibleTree()
+{
+    AtspiAdapter* bus = m_display.Accessibility();
+    if (!bus || !m_accessible_tree)
+        return;
+    bus->SetTree(*this, *m_accessible_tree, [this] {
+        int x = 0, y = 0;
+        ::Window child = None;
+        XTranslateCoordinates(m_connection, m_handle, m_display.Root(), 0, 0, &x, &y, &child);
+        return Point { x, y };
+    });
 }
 
 }

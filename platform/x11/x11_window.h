@@ -26,6 +26,9 @@ public:
     void Activate() override;
     void SetInputEnabled(bool enabled) override { m_input_enabled = enabled; }
 
+    void SetAccessibleTree(const AccessibleNode& tree) override;
+    /// Hands the last tree to the bus the display has joined.
+    void ServeAccessibleTree();
     PixelBuffer BackBuffer() override;
     void Present(std::span<const Rect> areas) override;
 
@@ -67,6 +70,7 @@ private:
     bool m_maximized { false };
     bool m_input_enabled { true };
     bool m_destroyed { false };
+    std::optional<AccessibleNode> m_accessible_tree;
 };
 
 }

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The windows' accessible trees served on an AT-SPI2 accessibility bus, spoken
+// directly over libdbus: the application registers with the registry, each node
+// is an object under /org/a11y/atspi/accessible/, and a new tree is told to
+// clients as the events its differences make. What a client asks of the program
+// (set a value, take the focus) comes back as an event to post.
+
+#include "platform/accessibility.h"
+#include "platform/backend.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct DBusConnection;
+struct DBusMessage;
+struct DBusMessageIter;
+
+namespace platform {
+
+struct DBusLibrary;
+
+class AtspiAdapter {
+public:
+    using PostEvent = std::function<void(const Event&)>;
+    /// Where the window's client area starts on the screen, asked when a client wants screen coordinates.
+    using ClientOrigin = std::function<Point()>;
+
+    /// Connects to the bus at the address and registers the application; null, saying why, when it cannot.
+    static std::unique_ptr<AtspiAdapter> Connect(
+        const std::string& address, std::string application_name, PostEvent post, std::string& failure);
+    ~AtspiAdapter();
+    AtspiAdapter(const AtspiAdapter&) = delete;
+    AtspiAdapter& operator=(const AtspiAdapter&) = delete;
+
+    /// The connection's descriptor, to wait on for reading.
+    int Fd() const;
+    /// Reads, answers and sends what is waiting; false once the bus is gone.
+    bool Dispatch();
+
+    /// Shows clients the window's new tree, telling them what changed since the last one.
+    void SetTree(Window& window, const AccessibleNode& tree, ClientOrigin origin);
+    void RemoveWindow(Window& window);
+
+private:
+    struct Served {
+        AccessibleNode tree;
+        ClientOrigin origin;
+    };
+    struct Located {
+        Window* window;
+        const Served* served;
+        const AccessibleNode* node;
+    };
+
+    AtspiAdapter(
+        const DBusLibrary& dbus, DBusConnection* connection, std::string application_name, PostEvent post);
+    static unsigned HandleMessage(DBusConnection*, DBusMessage* message, void* adapter);
+    unsigned Handle(DBusMessage* message);
+    void Embed();
+
+    std::string PathOf(uint64_t id) const;
+    std::optional<Located> Locate(const char* path) const;
+    bool IsRoot(const char* path) const;
+
+    // Answers, by interface.
+    DBusMessage* AnswerRoot(DBusMessage* call, const std::string& interface, const std::string& member);
+    DBusMessage* AnswerNode(
+        DBusMessage* call, const Located& at, const std::string& interface, const std::string& member);
+    DBusMessage* AnswerProperties(DBusMessage* call, const char* path, const std::string& member);
+    bool AppendProperty(
+        DBusMessageIter& iter, const char* path, const std::string& interface, const std::string& name);
+    void AppendReference(DBusMessageIter& iter, const std::string& name, const std::string& path);
+    void AppendNodeReference(DBusMessageIter& iter, uint64_t id);
+    void AppendNullReference(DBusMessageIter& iter);
+    std::vector<std::string> InterfacesOf(const AccessibleNode& node) const;
+    Rect ScreenBounds(const Located& at, uint32_t coordinate_type) const;
+
+    // Events.
+    void Emit(const std::string& path, const char* interface, const char* member, const std::string& detail,
+        int detail1, int detail2, const std::function<void(DBusMessageIter&)>& value, const char* signature);
+    void EmitChanges(const AccessibleNode& before, const AccessibleNode& after);
+    void EmitChildrenChanged(const std::string& parent_path, bool added, int index, uint64_t child);
+
+    const DBusLibrary& m_dbus;
+    DBusConnection* m_connection;
+    std::string m_unique_name;
+    std::string m_application_name;
+    PostEvent m_post;
+    uint32_t m_embed_serial { 0 };
+    std::string m_desktop_name;
+    std::string m_desktop_path;
+    int m_application_id { 0 };
+    // In the order the windows first showed a tree: the application's children.
+    std::vector<Window*> m_order;
+    std::unordered_map<Window*, Served> m_windows;
+    bool m_connected { true };
+};
+
+}

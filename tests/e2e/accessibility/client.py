@@ -1,0 +1,174 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# An assistive client's view of the running program: finds it on the
+# accessibility bus, walks and reads its tree, watches its events while keys
+# are pressed, sets the slider's value and moves the focus away and back.
+#   client.py full           every check, with output of what it sees
+#   client.py find           only that the program is found, and its slider's value
+import subprocess
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import GLib  # noqa: E402
+import pyatspi  # noqa: E402
+
+CAPTION = "트랙바를 끌어주세요."
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what)
+    if not condition:
+        failures.append(what)
+
+
+def spin(until, seconds=5.0):
+    """Runs the main loop, so that events arrive, until the condition holds or time is up."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        while context.pending():
+            context.iteration(False)
+        if until():
+            return True
+        time.sleep(0.02)
+    return until()
+
+
+def find_program(seconds=10.0):
+    found = []
+
+    def look():
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is not None and app.name == "zoom" and app.childCount > 0:
+                found.append(app)
+                return True
+        return False
+
+    spin(look, seconds)
+    return found[0] if found else None
+
+
+def states(node):
+    return set(node.getState().getStates())
+
+
+def child_by_role(frame, role):
+    for child in frame:
+        if child.getRole() == role:
+            return child
+    return None
+
+
+def pixel(x, y):
+    out = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
+                         capture_output=True, text=True, check=True).stdout
+    return out.splitlines()[-1].split()[2]
+
+
+def main():
+    mode = sys.argv[1]
+    app = find_program()
+    check(app is not None, "the program is found on the bus as \"zoom\"")
+    if app is None:
+        return 1
+    frame = app[0]
+    slider = child_by_role(frame, pyatspi.ROLE_SLIDER)
+    if mode == "find":
+        value = slider.queryValue().currentValue if slider else None
+        print(f"application {app.name!r} > frame {frame.name!r} > slider at {value}")
+        check(slider is not None, "the frame holds the slider")
+        return 0 if not failures else 1
+
+    print(f"application {app.name!r} ({app.getRoleName()}), {app.childCount} child")
+    check(app.getRole() == pyatspi.ROLE_APPLICATION, "the root is an application")
+    check(frame.getRole() == pyatspi.ROLE_FRAME and frame.name == "Form1", "its child is the frame \"Form1\"")
+    check(frame.parent == app, "the frame's parent is the application")
+    check(pyatspi.STATE_ACTIVE in states(frame), "the frame is active")
+    for child in frame:
+        extents = child.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        print(f"  {child.getRoleName()} {child.name!r} at {tuple(extents)} states "
+              + ",".join(sorted(pyatspi.stateToString(s) for s in states(child))))
+    label = child_by_role(frame, pyatspi.ROLE_LABEL)
+    image = child_by_role(frame, pyatspi.ROLE_IMAGE)
+    check(label is not None and slider is not None and image is not None, "label, slider and image are there")
+    check(label.name == CAPTION, "the label is named by its caption")
+    text = label.queryText()
+    # 11 characters in 29 bytes: a count of bytes would be found out here.
+    check(text.getText(0, -1) == CAPTION and text.characterCount == len(CAPTION) == 11,
+          "its text is the caption, 11 characters")
+    check(text.getText(2, 4) == "바를" and text.getCharacterAtOffset(1) == ord("랙"),
+          "text offsets count characters")
+
+    value = slider.queryValue()
+    print(f"  slider value {value.currentValue} in {value.minimumValue}..{value.maximumValue} "
+          f"step {value.minimumIncrement}")
+    check((value.currentValue, value.minimumValue, value.maximumValue, value.minimumIncrement)
+          == (169, 10, 1000, 1), "the slider reads 169 in 10..1000, step 1")
+    slider_states = states(slider)
+    check({pyatspi.STATE_FOCUSABLE, pyatspi.STATE_FOCUSED, pyatspi.STATE_HORIZONTAL,
+           pyatspi.STATE_ENABLED} <= slider_states, "the slider is focusable, focused, horizontal, enabled")
+    check(slider.name == "", "the slider, tied to no label, has no name")
+    check(pyatspi.STATE_FOCUSABLE not in states(image), "the image is not focusable")
+    extents = slider.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    window_extents = slider.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    check((extents.width, extents.height) == (177, 45), "the slider is 177 x 45")
+    check((window_extents.x, window_extents.y) == (88, 112), "it sits at 88, 112 in the window")
+    hit = frame.queryComponent().getAccessibleAtPoint(extents.x + 5, extents.y + 5, pyatspi.DESKTOP_COORDS)
+    check(hit == slider, "hit testing inside the slider finds the slider")
+
+    events = []
+    pyatspi.Registry.registerEventListener(lambda e: events.append((e.type, e.source_role, e.detail1)),
+                                           "object:property-change:accessible-value", "object:state-changed:focused",
+                                           "focus:", "window:activate", "window:deactivate")
+    spin(lambda: False, 0.3)
+    subprocess.run(["xdotool", "key", "Right"], check=True)
+    check(spin(lambda: any(t == "object:property-change:accessible-value" for t, _, _ in events)),
+          "a key press is told as object:property-change:accessible-value")
+    check(value.currentValue == 170, "the value reads 170 after Right")
+
+    image_box = image.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    probe = (image_box.x + 300, image_box.y + 100)
+    frame_box = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    background = pixel(frame_box.x + 2, frame_box.y + 2)
+    check(pixel(*probe) == background, "300 pixels into a box of 170 is background")
+    value.currentValue = 500
+    check(spin(lambda: value.currentValue == 500), "a value set by the client moves the slider to 500")
+    check(spin(lambda: image.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).width == 500),
+          "the image follows to 500 x 500")
+    check(spin(lambda: pixel(*probe) != background), "and the picture is drawn there")
+    value.currentValue = 5000
+    check(spin(lambda: value.currentValue == 1000), "a value past the end is clamped to 1000")
+    value.currentValue = 169
+    spin(lambda: value.currentValue == 169)
+
+    events.clear()
+    other = subprocess.Popen(["xmessage", "-name", "away", "away"])
+    try:
+        window = subprocess.run(["xdotool", "search", "--sync", "--classname", "away"],
+                                capture_output=True, text=True, check=True).stdout.split()[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+        check(spin(lambda: pyatspi.STATE_FOCUSED not in states(slider)
+                   and pyatspi.STATE_ACTIVE not in states(frame)),
+              "with the focus elsewhere the slider is not focused and the frame not active")
+        check(spin(lambda: ("object:state-changed:focused", pyatspi.ROLE_SLIDER, 0) in events),
+              "the slider's loss of focus is told")
+        check(spin(lambda: any(t == "window:deactivate" for t, _, _ in events)), "the frame's deactivation is told")
+        events.clear()
+        check(slider.queryComponent().grabFocus(), "the client asks for the focus on the slider")
+        check(spin(lambda: pyatspi.STATE_FOCUSED in states(slider) and pyatspi.STATE_ACTIVE in states(frame)),
+              "the slider is focused again and the frame active")
+        check(spin(lambda: any(t.startswith("focus:") and r == pyatspi.ROLE_SLIDER for t, r, _ in events)),
+              "the focus event names the slider")
+    finally:
+        other.terminate()
+        other.wait()
+    return 0 if not failures else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
