@@ -48,9 +48,9 @@ int main(int, char** argv)
     // The font configuration loads while the display connection opens and the form is read.
     toolkit::StartTextSetUp();
     platform::OpenedDisplay opened = platform::OpenX11Display({ .class_name = "zoom",
-        .app_id = ZOOM_APP_ID,
         .report_fault = PrintLine,
-        .interface_colours = toolkit::InterfaceColours() });
+        .interface_colours = toolkit::InterfaceColours(),
+        .app_id = ZOOM_APP_ID });
     if (!opened.display) {
         PrintLine(opened.failure);
         return 1;

@@ -132,15 +132,15 @@ public:
 struct ProgramIdentity {
     /// The class its windows are grouped by (X's WM_CLASS, a Windows window class).
     std::string class_name;
-    /// The name of its desktop entry without ".desktop", by which Wayland compositors
-    /// find its icon; the class name when empty.
-    std::string app_id;
     /// Told, in one line, of a window-system fault that the program gets no
     /// event for (a protocol error); may be empty.
     std::function<void(std::string_view)> report_fault;
     /// The colours the program draws its controls in, 0xRRGGBB: on a screen
     /// with a colour map they are reserved so that they come out exactly.
     std::vector<uint32_t> interface_colours;
+    /// The name of its desktop entry without ".desktop", by which Wayland compositors
+    /// find its icon; the class name when empty.
+    std::string app_id {};
 };
 
 /// A display, or why none could be opened.
