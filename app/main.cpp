@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/program.h"
-#include "platform/x11/x11_platform.h"
+#include "platform/native/native_display.h"
 #include "toolkit/application.h"
 #include "toolkit/core/exception.h"
 #include "toolkit/graphics/colors.h"
@@ -47,7 +47,7 @@ int main(int, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     // The font configuration loads while the display connection opens and the form is read.
     toolkit::StartTextSetUp();
-    platform::OpenedDisplay opened = platform::OpenX11Display({ .class_name = "zoom",
+    platform::OpenedDisplay opened = platform::OpenNativeDisplay({ .class_name = "zoom",
         .report_fault = PrintLine,
         .interface_colours = toolkit::InterfaceColours(),
         .app_id = ZOOM_APP_ID });
