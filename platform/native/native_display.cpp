@@ -21,7 +21,8 @@ namespace {
             return true;
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
         std::error_code ignored;
-        return runtime && *runtime && std::filesystem::exists(std::filesystem::path(runtime) / "wayland-0", ignored);
+        return runtime && *runtime
+            && std::filesystem::exists(std::filesystem::path(runtime) / "wayland-0", ignored);
     }
 
 }

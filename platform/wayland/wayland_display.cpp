@@ -41,8 +41,9 @@ namespace {
     // Pointer button bits, as X puts them beside the modifiers.
     constexpr uint32_t k_button_masks[] = { 1u << 8, 1u << 9, 1u << 10 };
 
-    template <typename T>
-    T* Bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uint32_t offered, uint32_t wanted)
+    template<typename T>
+    T* Bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uint32_t offered,
+        uint32_t wanted)
     {
         return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
     }
@@ -157,7 +158,8 @@ Rect WaylandDisplay::MonitorArea(Point screen_point) const
         if (output.area.IsEmpty())
             continue;
         Rect device { m_scale.ToDevice(output.area.x), m_scale.ToDevice(output.area.y),
-            m_scale.ToDevice(output.area.width / output.scale), m_scale.ToDevice(output.area.height / output.scale) };
+            m_scale.ToDevice(output.area.width / output.scale),
+            m_scale.ToDevice(output.area.height / output.scale) };
         monitors.push_back(device);
         screen.width = std::max(screen.width, device.Right());
         screen.height = std::max(screen.height, device.Bottom());
@@ -253,13 +255,15 @@ void WaylandDisplay::DeliverRepeats()
         QueueKey(EventKind::KeyDown, *scancode);
 }
 
-void WaylandDisplay::Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
+void WaylandDisplay::Global(
+    void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
 {
     auto* self = static_cast<WaylandDisplay*>(data);
     WaylandGlobals& g = self->m_globals;
     std::string_view which(interface);
     if (which == wl_compositor_interface.name) {
-        g.compositor = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, k_compositor_version);
+        g.compositor
+            = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, k_compositor_version);
     } else if (which == wl_shm_interface.name) {
         g.shm = Bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
     } else if (which == xdg_wm_base_interface.name) {
@@ -272,8 +276,10 @@ void WaylandDisplay::Global(void* data, wl_registry* registry, uint32_t name, co
         g.seat = Bind<wl_seat>(registry, name, &wl_seat_interface, version, k_seat_version);
         g.seat_version = std::min(version, k_seat_version);
         static const wl_seat_listener k_listener {
-            .capabilities = [](void* data, wl_seat*,
-                                uint32_t capabilities) { static_cast<WaylandDisplay*>(data)->SeatCapabilities(capabilities); },
+            .capabilities =
+                [](void* data, wl_seat*, uint32_t capabilities) {
+                    static_cast<WaylandDisplay*>(data)->SeatCapabilities(capabilities);
+                },
             .name = [](void*, wl_seat*, const char*) {},
         };
         wl_seat_add_listener(g.seat, &k_listener, self);
@@ -346,21 +352,24 @@ void WaylandDisplay::SeatCapabilities(uint32_t capabilities)
     if (has_keyboard && !m_keyboard) {
         m_keyboard = wl_seat_get_keyboard(m_globals.seat);
         static const wl_keyboard_listener k_listener {
-            .keymap = [](void* data, wl_keyboard*, uint32_t format, int32_t fd,
-                          uint32_t size) { static_cast<WaylandDisplay*>(data)->KeyboardKeymap(format, fd, size); },
+            .keymap
+            = [](void* data, wl_keyboard*, uint32_t format, int32_t fd,
+                  uint32_t size) { static_cast<WaylandDisplay*>(data)->KeyboardKeymap(format, fd, size); },
             .enter = [](void* data, wl_keyboard*, uint32_t serial, wl_surface* surface,
                          wl_array*) { static_cast<WaylandDisplay*>(data)->KeyboardEnter(surface, serial); },
             .leave = [](void* data, wl_keyboard*, uint32_t,
                          wl_surface* surface) { static_cast<WaylandDisplay*>(data)->KeyboardLeave(surface); },
-            .key = [](void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t key,
-                       uint32_t state) { static_cast<WaylandDisplay*>(data)->KeyboardKey(serial, key, state); },
+            .key
+            = [](void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t key,
+                  uint32_t state) { static_cast<WaylandDisplay*>(data)->KeyboardKey(serial, key, state); },
             .modifiers =
                 [](void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
                     uint32_t group) {
                     static_cast<WaylandDisplay*>(data)->KeyboardModifiers(depressed, latched, locked, group);
                 },
-            .repeat_info = [](void* data, wl_keyboard*, int32_t rate,
-                               int32_t delay) { static_cast<WaylandDisplay*>(data)->m_repeat.SetRate(rate, delay); },
+            .repeat_info
+            = [](void* data, wl_keyboard*, int32_t rate,
+                  int32_t delay) { static_cast<WaylandDisplay*>(data)->m_repeat.SetRate(rate, delay); },
         };
         wl_keyboard_add_listener(m_keyboard, &k_listener, this);
     } else if (!has_keyboard && m_keyboard) {
@@ -371,25 +380,34 @@ void WaylandDisplay::SeatCapabilities(uint32_t capabilities)
     if (has_pointer && !m_pointer) {
         m_pointer = wl_seat_get_pointer(m_globals.seat);
         static const wl_pointer_listener k_listener {
-            .enter = [](void* data, wl_pointer*, uint32_t, wl_surface* surface, wl_fixed_t x,
-                         wl_fixed_t y) {
-                static_cast<WaylandDisplay*>(data)->PointerEnter(
-                    surface, wl_fixed_to_double(x), wl_fixed_to_double(y));
-            },
+            .enter =
+                [](void* data, wl_pointer*, uint32_t, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+                    static_cast<WaylandDisplay*>(data)->PointerEnter(
+                        surface, wl_fixed_to_double(x), wl_fixed_to_double(y));
+                },
             .leave = [](void* data, wl_pointer*, uint32_t,
                          wl_surface* surface) { static_cast<WaylandDisplay*>(data)->PointerLeave(surface); },
-            .motion = [](void* data, wl_pointer*, uint32_t, wl_fixed_t x,
-                          wl_fixed_t y) { static_cast<WaylandDisplay*>(data)->PointerMotion(wl_fixed_to_double(x), wl_fixed_to_double(y)); },
-            .button = [](void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button,
-                          uint32_t state) { static_cast<WaylandDisplay*>(data)->PointerButton(serial, button, state); },
+            .motion =
+                [](void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+                    static_cast<WaylandDisplay*>(data)->PointerMotion(
+                        wl_fixed_to_double(x), wl_fixed_to_double(y));
+                },
+            .button =
+                [](void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button, uint32_t state) {
+                    static_cast<WaylandDisplay*>(data)->PointerButton(serial, button, state);
+                },
             .axis = [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {},
             .frame = [](void* data, wl_pointer*) { static_cast<WaylandDisplay*>(data)->PointerFrame(); },
             .axis_source = [](void*, wl_pointer*, uint32_t) {},
             .axis_stop = [](void*, wl_pointer*, uint32_t, uint32_t) {},
-            .axis_discrete = [](void* data, wl_pointer*, uint32_t axis,
-                                 int32_t discrete) { static_cast<WaylandDisplay*>(data)->PointerAxisNotches(axis, discrete); },
-            .axis_value120 = [](void* data, wl_pointer*, uint32_t axis,
-                                 int32_t value120) { static_cast<WaylandDisplay*>(data)->PointerAxisValue120(axis, value120); },
+            .axis_discrete =
+                [](void* data, wl_pointer*, uint32_t axis, int32_t discrete) {
+                    static_cast<WaylandDisplay*>(data)->PointerAxisNotches(axis, discrete);
+                },
+            .axis_value120 =
+                [](void* data, wl_pointer*, uint32_t axis, int32_t value120) {
+                    static_cast<WaylandDisplay*>(data)->PointerAxisValue120(axis, value120);
+                },
         };
         wl_pointer_add_listener(m_pointer, &k_listener, this);
     } else if (!has_pointer && m_pointer) {
@@ -527,7 +545,8 @@ void WaylandDisplay::PointerMotion(double x, double y)
     if (!m_pointer_focus->InputEnabled())
         return;
     // Only the latest of a run of motions matters.
-    if (!m_ready.empty() && m_ready.back().kind == EventKind::Motion && m_ready.back().window == m_pointer_focus)
+    if (!m_ready.empty() && m_ready.back().kind == EventKind::Motion
+        && m_ready.back().window == m_pointer_focus)
         m_ready.pop_back();
     Event event;
     event.kind = EventKind::Motion;

@@ -54,7 +54,8 @@ class WaylandDisplay final : public Display {
 public:
     /// Takes over a connection; fails (Failure() not empty) without the globals a window needs.
     /// A connection lost later is reported in a line, and ends the process.
-    WaylandDisplay(wl_display* connection, std::string app_id, std::function<void(std::string_view)> report_fault);
+    WaylandDisplay(
+        wl_display* connection, std::string app_id, std::function<void(std::string_view)> report_fault);
     ~WaylandDisplay() override;
     WaylandDisplay(const WaylandDisplay&) = delete;
     WaylandDisplay& operator=(const WaylandDisplay&) = delete;
@@ -97,7 +98,8 @@ private:
     };
 
     // Listener callbacks, one group per interface.
-    static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
+    static void Global(
+        void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
     static void GlobalRemove(void* data, wl_registry* registry, uint32_t name);
     void BindOutput(uint32_t name, uint32_t version);
     void SeatCapabilities(uint32_t capabilities);

@@ -35,7 +35,8 @@ WaylandWindow::WaylandWindow(WaylandDisplay& display, const WindowOptions& optio
     , m_requested(options.outer)
     , m_scale(display.Scale())
     , m_sizing(m_scale.ToLogical(Clamped({ options.outer.width, options.outer.height })),
-          options.kind == WindowKind::Dialog ? ToplevelSizing::Resizing::Fixed : ToplevelSizing::Resizing::Free)
+          options.kind == WindowKind::Dialog ? ToplevelSizing::Resizing::Fixed
+                                             : ToplevelSizing::Resizing::Free)
     , m_size(m_scale.ToDevice(m_sizing.Current()))
 {
     const WaylandGlobals& globals = m_display.Globals();
@@ -43,7 +44,8 @@ WaylandWindow::WaylandWindow(WaylandDisplay& display, const WindowOptions& optio
     m_display.Register(m_surface, this);
     if (globals.viewporter && globals.fractional_scale_manager) {
         m_viewport = wp_viewporter_get_viewport(globals.viewporter, m_surface);
-        m_fractional = wp_fractional_scale_manager_v1_get_fractional_scale(globals.fractional_scale_manager, m_surface);
+        m_fractional = wp_fractional_scale_manager_v1_get_fractional_scale(
+            globals.fractional_scale_manager, m_surface);
         static const wp_fractional_scale_v1_listener k_listener { .preferred_scale = PreferredScale };
         wp_fractional_scale_v1_add_listener(m_fractional, &k_listener, this);
     }
@@ -195,7 +197,8 @@ void WaylandWindow::CreateRole()
         xdg_toplevel_set_parent(m_toplevel, m_owner->Toplevel());
     ApplyFixedSize();
     if (globals.decoration_manager) {
-        m_decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(globals.decoration_manager, m_toplevel);
+        m_decoration
+            = zxdg_decoration_manager_v1_get_toplevel_decoration(globals.decoration_manager, m_toplevel);
         zxdg_toplevel_decoration_v1_set_mode(m_decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     }
     m_configured = false;
@@ -251,7 +254,8 @@ void WaylandWindow::SurfaceConfigure(void* data, xdg_surface* surface, uint32_t 
     self->TryCommit();
 }
 
-void WaylandWindow::ToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array* states)
+void WaylandWindow::ToplevelConfigure(
+    void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array* states)
 {
     auto* self = static_cast<WaylandWindow*>(data);
     self->m_proposed = { width, height };
@@ -297,9 +301,8 @@ void WaylandWindow::PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t
 WaylandBuffer* WaylandWindow::FreeBuffer()
 {
     // Buffers of an old size go once the compositor has let go of them.
-    std::erase_if(m_buffers, [this](const auto& buffer) {
-        return !buffer->Busy() && buffer->Dimensions() != m_size;
-    });
+    std::erase_if(
+        m_buffers, [this](const auto& buffer) { return !buffer->Busy() && buffer->Dimensions() != m_size; });
     for (auto& buffer : m_buffers) {
         if (!buffer->Busy() && buffer->Dimensions() == m_size)
             return buffer.get();

@@ -38,7 +38,10 @@ public:
     /// Only the size: a Wayland client cannot place its window.
     void SetOuterBounds(const Rect& outer) override;
     /// The position is the one last asked for; the compositor never says where the window is.
-    Rect OuterBounds() const override { return { m_requested.x, m_requested.y, m_size.width, m_size.height }; }
+    Rect OuterBounds() const override
+    {
+        return { m_requested.x, m_requested.y, m_size.width, m_size.height };
+    }
     Size ClientSize() const override { return m_size; }
 
     void Show(ShowState state) override;
@@ -56,7 +59,8 @@ public:
 
 private:
     static void SurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial);
-    static void ToplevelConfigure(void* data, xdg_toplevel* toplevel, int32_t width, int32_t height, wl_array* states);
+    static void ToplevelConfigure(
+        void* data, xdg_toplevel* toplevel, int32_t width, int32_t height, wl_array* states);
     static void ToplevelClose(void* data, xdg_toplevel* toplevel);
     static void FrameDone(void* data, wl_callback* callback, uint32_t time);
     static void PreferredScale(void* data, wp_fractional_scale_v1* object, uint32_t scale);

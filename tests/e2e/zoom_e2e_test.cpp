@@ -333,7 +333,8 @@ TEST(NoDisplay, IsSaidInOneLineThatNamesBothAndEndsWithExitCode1)
     } cases[] = {
         { { "DISPLAY=:4095" }, "zoom: no Wayland display is set, and cannot open the X display \":4095\"\n" },
         { { "DISPLAY=:4095", "WAYLAND_DISPLAY=zoom-nowhere", "XDG_RUNTIME_DIR=/tmp" },
-            "zoom: cannot connect to the Wayland display \"zoom-nowhere\", and cannot open the X display \":4095\"\n" },
+            "zoom: cannot connect to the Wayland display \"zoom-nowhere\", and cannot open the X display "
+            "\":4095\"\n" },
     };
     for (Case& c : cases) {
         std::vector<char*> env;

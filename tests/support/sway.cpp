@@ -100,7 +100,8 @@ Sway::Sway(const std::string& extra_config, const std::string& pointer_tool)
     // Its sockets show up in the runtime folder; it answers once ready.
     auto deadline = std::chrono::steady_clock::now() + 10s;
     std::string wayland, ipc;
-    while (std::chrono::steady_clock::now() < deadline && (wayland.empty() || ipc.empty() || Message("-t get_version").empty())) {
+    while (std::chrono::steady_clock::now() < deadline
+        && (wayland.empty() || ipc.empty() || Message("-t get_version").empty())) {
         std::this_thread::sleep_for(20ms);
         for (const auto& entry : std::filesystem::directory_iterator(m_runtime_dir)) {
             std::string name = entry.path().filename();
@@ -187,8 +188,10 @@ Sway::Place Sway::Contents(const std::string& title)
     std::string a = tree.substr(rect, 200), b = tree.substr(window_rect, 200);
     if (!std::regex_search(a, outer, fields) || !std::regex_search(b, inner, fields))
         return {};
-    return { std::stoi(outer[1]) + std::stoi(inner[1]), std::stoi(outer[2]) + std::stoi(inner[2]), std::stoi(inner[3]),
-        std::stoi(inner[4]), focused != std::string::npos && std::string_view(tree).substr(focused).starts_with("\"focused\": true") };
+    return { std::stoi(outer[1]) + std::stoi(inner[1]), std::stoi(outer[2]) + std::stoi(inner[2]),
+        std::stoi(inner[3]), std::stoi(inner[4]),
+        focused != std::string::npos
+            && std::string_view(tree).substr(focused).starts_with("\"focused\": true") };
 }
 
 Screenshot Sway::Shot()

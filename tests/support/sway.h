@@ -16,7 +16,8 @@ struct Screenshot {
     std::vector<uint32_t> pixels;
     uint32_t At(int x, int y) const
     {
-        return x < 0 || y < 0 || x >= width || y >= height ? 0xFFFFFFFFu : pixels[size_t(y) * size_t(width) + size_t(x)];
+        return x < 0 || y < 0 || x >= width || y >= height ? 0xFFFFFFFFu
+                                                           : pixels[size_t(y) * size_t(width) + size_t(x)];
     }
 };
 

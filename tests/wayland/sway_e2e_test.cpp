@@ -26,8 +26,7 @@ constexpr const char* k_app_id = "org.zoompicture.zoom";
 // Floating, the window keeps the size it asks for.
 constexpr const char* k_config = "for_window [app_id=\"org.zoompicture.zoom\"] floating enable";
 
-template<class Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds limit = 5000ms)
+template<class Condition> bool WaitUntil(Condition condition, std::chrono::milliseconds limit = 5000ms)
 {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
@@ -121,7 +120,10 @@ protected:
     }
     uint32_t Pixel(int x, int y) { return Pixel(sway.Shot(), x, y); }
     /// The pointer to a point of the contents, in logical pixels.
-    void PointAt(int x, int y) { sway.Pointer("move " + std::to_string(place.x + x) + " " + std::to_string(place.y + y)); }
+    void PointAt(int x, int y)
+    {
+        sway.Pointer("move " + std::to_string(place.x + x) + " " + std::to_string(place.y + y));
+    }
 
     /// The background left of the picture's box and the picture inside it: the first paint, with the
     /// picture, which is decoded beside it, is on the screen.
@@ -136,7 +138,8 @@ protected:
     /// The square's side (10 to 1000) as its width on row 165 from its left edge at 96.
     bool SideIs(const Screenshot& shot, int side) const
     {
-        return Pixel(shot, 96 + side - 1, 165) != k_button_face && Pixel(shot, 96 + side, 165) == k_button_face;
+        return Pixel(shot, 96 + side - 1, 165) != k_button_face
+            && Pixel(shot, 96 + side, 165) == k_button_face;
     }
 
     std::optional<int> Exit(std::chrono::milliseconds patience = 5000ms)
@@ -174,7 +177,8 @@ TEST_F(Program, ComesUpWithItsTitleSizeAndPictureAndEndsWithExitCode0WhenTheComp
     EXPECT_EQ(place.width, 496);
     EXPECT_EQ(place.height, 486);
     // The app id names the installed desktop entry, by which the compositor finds the icon.
-    EXPECT_NE(sway.Message("-t get_tree").find(std::string("\"app_id\": \"") + k_app_id + "\""), std::string::npos);
+    EXPECT_NE(
+        sway.Message("-t get_tree").find(std::string("\"app_id\": \"") + k_app_id + "\""), std::string::npos);
     // The 169-pixel box at (96, 160): picture inside, the background just outside.
     ASSERT_TRUE(WaitUntil([&] { return Painted(); })) << "the window is painted";
     Screenshot shot = sway.Shot();
@@ -195,9 +199,11 @@ TEST_F(Program, KeysMoveTheSliderAndScrollBarsComeAndGo)
     };
     EXPECT_EQ(bars(sway.Shot()), std::pair(k_button_face, k_button_face));
     sway.Key("End");
-    EXPECT_TRUE(WaitUntil([&] { return bars(sway.Shot()) == std::pair(k_scroll_bar, k_scroll_bar); })) << "both bars show";
+    EXPECT_TRUE(WaitUntil([&] { return bars(sway.Shot()) == std::pair(k_scroll_bar, k_scroll_bar); }))
+        << "both bars show";
     sway.Key("Home");
-    EXPECT_TRUE(WaitUntil([&] { return bars(sway.Shot()) == std::pair(k_button_face, k_button_face); })) << "both bars go";
+    EXPECT_TRUE(WaitUntil([&] { return bars(sway.Shot()) == std::pair(k_button_face, k_button_face); }))
+        << "both bars go";
     EXPECT_TRUE(WaitUntil([&] { return SideIs(sway.Shot(), 10); }));
 
     // Line steps of 1 and page steps of 2, on the main block's keys and the keypad's.
@@ -207,7 +213,8 @@ TEST_F(Program, KeysMoveTheSliderAndScrollBarsComeAndGo)
         const char* modifier;
         int side;
     } steps[] = { { "Right", "", 11 }, { "Down", "", 12 }, { "Next", "", 14 }, { "KP_Right", "", 15 },
-        { "Prior", "", 13 }, { "Left", "shift", 12 }, { "Up", "", 11 }, { "KP_Next", "", 13 }, { "KP_Home", "", 10 } };
+        { "Prior", "", 13 }, { "Left", "shift", 12 }, { "Up", "", 11 }, { "KP_Next", "", 13 },
+        { "KP_Home", "", 10 } };
     for (const Step& step : steps) {
         sway.Key(step.key, step.modifier);
         EXPECT_TRUE(WaitUntil([&] { return SideIs(sway.Shot(), step.side); })) << step.key;
@@ -231,7 +238,8 @@ TEST_F(Program, AThumbDragIsFollowedLiveAndEndsOutsideTheWindow)
     int right = place.width - 2, bottom = place.height - 2;
     EXPECT_TRUE(WaitUntil([&] {
         Screenshot shot = sway.Shot();
-        return Pixel(shot, right, bottom - 45) == k_scroll_bar && Pixel(shot, right - 45, bottom) == k_scroll_bar;
+        return Pixel(shot, right, bottom - 45) == k_scroll_bar
+            && Pixel(shot, right - 45, bottom) == k_scroll_bar;
     })) << "at 1000";
     // Released, the thumb no longer follows the pointer.
     PointAt(101, 130);

@@ -37,14 +37,16 @@ int main()
         return 1;
     }
     wl_registry* registry = wl_display_get_registry(display);
-    static const wl_registry_listener k_listener { .global = Global, .global_remove = [](void*, wl_registry*, uint32_t) {} };
+    static const wl_registry_listener k_listener { .global = Global,
+        .global_remove = [](void*, wl_registry*, uint32_t) {} };
     wl_registry_add_listener(registry, &k_listener, nullptr);
     wl_display_roundtrip(display);
     if (!g_manager) {
         std::fprintf(stderr, "virtual_pointer: the compositor has no virtual pointers\n");
         return 1;
     }
-    zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g_manager, g_seat);
+    zwlr_virtual_pointer_v1* pointer
+        = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g_manager, g_seat);
     uint32_t width = 1280, height = 1024, time = 0;
     char line[128];
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
