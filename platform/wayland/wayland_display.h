@@ -111,7 +111,7 @@ private:
     void PointerEnter(wl_surface* surface, double x, double y);
     void PointerLeave(wl_surface* surface);
     void PointerMotion(double x, double y);
-    void PointerButton(uint32_t serial, uint32_t button, uint32_t state);
+    void PointerButton(uint32_t serial, uint32_t code, uint32_t state);
     void PointerAxisNotches(uint32_t axis, int notches);
     void PointerAxisValue120(uint32_t axis, int32_t value120);
     void PointerFrame();
