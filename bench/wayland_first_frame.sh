@@ -10,7 +10,8 @@ set -euo pipefail
 program=$1
 runtime=$(mktemp -d)
 config=$runtime/config
-echo "output HEADLESS-1 resolution 1920x1200" >"$config"
+# Floating, the window keeps its own size, as on the X11 server without a manager.
+printf '%s\n' "output HEADLESS-1 resolution 1920x1200" 'for_window [app_id=".*"] floating enable' >"$config"
 chmod 755 "$runtime"
 chmod 644 "$config"
 run_as=()
