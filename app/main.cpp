@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/executable_path.h"
 #include "app/program.h"
-#include "platform/x11/x11_platform.h"
+#include "platform/native/native_display.h"
 
 #include <algorithm>
 #include <climits>
@@ -29,6 +29,14 @@ void KeepStandardDescriptorsOpen()
     }
 }
 
+// Wayland compositors find the window's icon by the desktop entry the app id names.
+platform::OpenedDisplay OpenDesktopDisplay(const platform::ProgramIdentity& program)
+{
+    platform::ProgramIdentity identity = program;
+    identity.app_id = ZOOM_APP_ID;
+    return platform::OpenNativeDisplay(identity);
+}
+
 }
 
 int main(int, char** argv)
@@ -36,5 +44,5 @@ int main(int, char** argv)
     KeepStandardDescriptorsOpen();
     // A write to a server that has gone fails into the lost-connection report instead of killing us silently.
     std::signal(SIGPIPE, SIG_IGN);
-    return Main(ExecutablePath(argv[0]), platform::OpenX11Display);
+    return Main(ExecutablePath(argv[0]), OpenDesktopDisplay);
 }

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
-install_missing "${ZOOM_BUILD_PACKAGES[@]}" libbenchmark-dev libpixman-1-dev libxdamage-dev xvfb feh nsxiv
+install_missing "${ZOOM_BUILD_PACKAGES[@]}" libbenchmark-dev libpixman-1-dev libxdamage-dev xvfb feh nsxiv sway
 build build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
 
 out=$(mktemp -d)
@@ -85,6 +85,18 @@ awk -v warm="$warm" '
             painted["zoom"] / painted["floor"], warm, painted["zoom"] / warm
         printf "peak RSS, zoom / nsxiv: %.2f (target <= 0.9); idle RSS of zoom: %.1f MiB (target <= 16)\n",
             peak["zoom"] / peak["nsxiv"], idle["zoom"] / 1024
+    }' "$out/first_paint"
+
+# The same program on Wayland, under a private headless sway: fork to the compositor's frame
+# callback for its first buffer, and its memory there, beside the X11 figures above.
+bench/wayland_first_frame.sh build-release/zoom >"$out/wayland"
+column_median() { awk -v c="$1" '{ print $c }' "$out/wayland" | sort -n | sed -n 5p; }
+awk -v frame="$(column_median 1)" -v idle="$(column_median 2)" -v peak="$(column_median 3)" '
+    $1 == "zoom" { x11 = $3; x11_idle = $4; x11_peak = $5 }
+    END {
+        printf "\n| zoom on | first frame shown | idle RSS | peak RSS |\n|---|---:|---:|---:|\n"
+        printf "| X11 (Xvfb) | %.1f ms | %.1f MiB | %.1f MiB |\n", x11, x11_idle / 1024, x11_peak / 1024
+        printf "| Wayland (sway) | %.1f ms | %.1f MiB | %.1f MiB |\n", frame, idle / 1024, peak / 1024
     }' "$out/first_paint"
 
 # Where our own start-up goes: from the fork to the mapped window (above), and the

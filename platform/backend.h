@@ -157,6 +157,9 @@ struct ProgramIdentity {
     /// The colours the program draws its controls in, 0xRRGGBB: on a screen
     /// with a colour map they are reserved so that they come out exactly.
     std::vector<uint32_t> interface_colours;
+    /// The name of its desktop entry without ".desktop", by which Wayland compositors
+    /// find its icon; the class name when empty.
+    std::string app_id {};
 };
 
 /// A display, or why none could be opened.

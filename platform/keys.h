@@ -21,6 +21,39 @@ namespace Key {
     inline constexpr uint32_t PageDown = 0xff56;
     inline constexpr uint32_t End = 0xff57;
     inline constexpr uint32_t KeypadEnter = 0xff8d;
+    inline constexpr uint32_t KeypadHome = 0xff95;
+    inline constexpr uint32_t KeypadLeft = 0xff96;
+    inline constexpr uint32_t KeypadUp = 0xff97;
+    inline constexpr uint32_t KeypadRight = 0xff98;
+    inline constexpr uint32_t KeypadDown = 0xff99;
+    inline constexpr uint32_t KeypadPageUp = 0xff9a;
+    inline constexpr uint32_t KeypadPageDown = 0xff9b;
+    inline constexpr uint32_t KeypadEnd = 0xff9c;
+}
+
+/// With Num Lock off the keypad's arrows and paging keys work as the main block's do.
+constexpr uint32_t MainBlockKey(uint32_t key)
+{
+    switch (key) {
+    case Key::KeypadHome:
+        return Key::Home;
+    case Key::KeypadLeft:
+        return Key::Left;
+    case Key::KeypadUp:
+        return Key::Up;
+    case Key::KeypadRight:
+        return Key::Right;
+    case Key::KeypadDown:
+        return Key::Down;
+    case Key::KeypadPageUp:
+        return Key::PageUp;
+    case Key::KeypadPageDown:
+        return Key::PageDown;
+    case Key::KeypadEnd:
+        return Key::End;
+    default:
+        return key;
+    }
 }
 
 // Modifier bits, equal to the X state masks.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/x11/x11_display.h"
 
+#include "platform/keys.h"
 #include "platform/monitor_area.h"
 #include "platform/x11/x11_monitors.h"
 
@@ -59,31 +60,6 @@ namespace {
         for (int i = 0; i < k_count; ++i)
             atoms.*k_entries[i].atom = values[i];
         return atoms;
-    }
-
-    // With Num Lock off the keypad's arrows and paging keys work as the main block's do.
-    KeySym MainBlockKey(KeySym keysym)
-    {
-        switch (keysym) {
-        case XK_KP_Left:
-            return XK_Left;
-        case XK_KP_Up:
-            return XK_Up;
-        case XK_KP_Right:
-            return XK_Right;
-        case XK_KP_Down:
-            return XK_Down;
-        case XK_KP_Prior:
-            return XK_Prior;
-        case XK_KP_Next:
-            return XK_Next;
-        case XK_KP_Home:
-            return XK_Home;
-        case XK_KP_End:
-            return XK_End;
-        default:
-            return keysym;
-        }
     }
 
     int ReadDpi(::Display* connection)
@@ -517,7 +493,7 @@ std::optional<Event> X11Display::Translate(XEvent& event)
         char text[32];
         XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
         out.kind = event.type == KeyPress ? EventKind::KeyDown : EventKind::KeyUp;
-        out.key = uint32_t(MainBlockKey(keysym));
+        out.key = MainBlockKey(uint32_t(keysym));
         out.modifiers = event.xkey.state & k_state_mask;
         return out;
     }

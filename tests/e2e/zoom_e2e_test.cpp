@@ -323,18 +323,32 @@ private:
     bool m_ended { false };
 };
 
-TEST(NoDisplay, IsSaidInOneLineAndEndsWithExitCode1)
+TEST(NoDisplay, IsSaidInOneLineThatNamesBothAndEndsWithExitCode1)
 {
-    // No server listens on the last display number the socket names allow.
-    char display[] = "DISPLAY=:4095";
-    char* env[] = { display, nullptr };
-    LoggedRun run(env);
-    ASSERT_TRUE(run.Started());
-    std::optional<int> status = run.End(10s);
-    ASSERT_TRUE(status) << "the program hangs without a display";
-    ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal";
-    EXPECT_EQ(WEXITSTATUS(*status), 1);
-    EXPECT_EQ(run.Stderr(), "zoom: cannot open the X display \":4095\"\n");
+    // No server listens on the last display number the socket names allow, and no compositor
+    // on a socket name nobody uses.
+    struct Case {
+        std::vector<std::string> environment;
+        const char* line;
+    } cases[] = {
+        { { "DISPLAY=:4095" }, "zoom: no Wayland display is set, and cannot open the X display \":4095\"\n" },
+        { { "DISPLAY=:4095", "WAYLAND_DISPLAY=zoom-nowhere", "XDG_RUNTIME_DIR=/tmp" },
+            "zoom: cannot connect to the Wayland display \"zoom-nowhere\", and cannot open the X display "
+            "\":4095\"\n" },
+    };
+    for (Case& c : cases) {
+        std::vector<char*> env;
+        for (std::string& variable : c.environment)
+            env.push_back(variable.data());
+        env.push_back(nullptr);
+        LoggedRun run(env.data());
+        ASSERT_TRUE(run.Started());
+        std::optional<int> status = run.End(10s);
+        ASSERT_TRUE(status) << "the program hangs without a display";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal";
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+        EXPECT_EQ(run.Stderr(), c.line);
+    }
 }
 
 TEST(DisplayLoss, EndsTheProgramAtOnceWithOneLineAndExitCode1)

@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/backend.h"
+
+namespace platform {
+
+/// The desktop's own window system: a Wayland compositor where one answers
+/// ($WAYLAND_DISPLAY, or wayland-0 in $XDG_RUNTIME_DIR), the X server of
+/// $DISPLAY otherwise. Fails with one line that names both.
+OpenedDisplay OpenNativeDisplay(const ProgramIdentity& program);
+
+}

@@ -1,0 +1,621 @@
+// SPDX-License-Identifier: MIT
+#include "platform/wayland/wayland_display.h"
+
+#include "platform/keys.h"
+#include "platform/monitor_area.h"
+#include "platform/wayland/wayland_window.h"
+
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
+#include "xdg-activation-v1-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <linux/input-event-codes.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+    // The newest version of each interface this client speaks.
+    constexpr uint32_t k_compositor_version = 4;
+    constexpr uint32_t k_wm_base_version = 2;
+    constexpr uint32_t k_seat_version = 8;
+    constexpr uint32_t k_output_version = 2;
+    // wl_pointer.axis_discrete came with seat version 5, axis_value120 with 8.
+    constexpr uint32_t k_value120_version = 8;
+    // A notch of axis_value120.
+    constexpr int k_value120_notch = 120;
+
+    // Pointer button bits, as X puts them beside the modifiers.
+    constexpr uint32_t k_button_masks[] = { 1u << 8, 1u << 9, 1u << 10 };
+
+    template<typename T>
+    T* Bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uint32_t offered,
+        uint32_t wanted)
+    {
+        return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+    }
+
+    int TimeoutMs(Clock::time_point now, std::optional<Clock::time_point> deadline)
+    {
+        if (!deadline)
+            return -1;
+        auto remaining = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count();
+        return int(std::clamp<decltype(remaining)>(remaining, 0, INT_MAX));
+    }
+
+    int EvdevToButton(uint32_t code)
+    {
+        switch (code) {
+        case BTN_LEFT:
+            return Button::Left;
+        case BTN_MIDDLE:
+            return Button::Middle;
+        case BTN_RIGHT:
+            return Button::Right;
+        default:
+            return 0;
+        }
+    }
+
+}
+
+WaylandDisplay::WaylandDisplay(
+    wl_display* connection, std::string app_id, std::function<void(std::string_view)> report_fault)
+    : m_connection(connection)
+    , m_app_id(std::move(app_id))
+    , m_report_fault(std::move(report_fault))
+    , m_xkb(xkb_context_new(XKB_CONTEXT_NO_FLAGS))
+{
+    m_registry = wl_display_get_registry(m_connection);
+    static const wl_registry_listener k_listener { .global = Global, .global_remove = GlobalRemove };
+    wl_registry_add_listener(m_registry, &k_listener, this);
+    // The globals, then what the outputs and the seat say of themselves once bound.
+    if (wl_display_roundtrip(m_connection) < 0 || wl_display_roundtrip(m_connection) < 0) {
+        m_failure = ConnectionFault();
+        return;
+    }
+    if (!m_globals.compositor || !m_globals.shm || !m_globals.wm_base) {
+        m_failure = "the Wayland compositor offers no wl_compositor, wl_shm or xdg_wm_base";
+        return;
+    }
+    if (!m_xkb) {
+        m_failure = "cannot set up xkbcommon";
+        return;
+    }
+    int scale = 1;
+    for (const Output& output : m_outputs)
+        scale = std::max(scale, output.scale);
+    m_scale = WaylandScale::Integer(scale);
+}
+
+WaylandDisplay::~WaylandDisplay()
+{
+    if (m_keyboard)
+        wl_keyboard_destroy(m_keyboard);
+    if (m_pointer)
+        wl_pointer_destroy(m_pointer);
+    if (m_key_state)
+        xkb_state_unref(m_key_state);
+    if (m_keymap)
+        xkb_keymap_unref(m_keymap);
+    if (m_xkb)
+        xkb_context_unref(m_xkb);
+    for (const Output& output : m_outputs)
+        wl_output_destroy(output.handle);
+    if (m_globals.activation)
+        xdg_activation_v1_destroy(m_globals.activation);
+    if (m_globals.fractional_scale_manager)
+        wp_fractional_scale_manager_v1_destroy(m_globals.fractional_scale_manager);
+    if (m_globals.viewporter)
+        wp_viewporter_destroy(m_globals.viewporter);
+    if (m_globals.decoration_manager)
+        zxdg_decoration_manager_v1_destroy(m_globals.decoration_manager);
+    if (m_globals.seat)
+        wl_seat_destroy(m_globals.seat);
+    if (m_globals.wm_base)
+        xdg_wm_base_destroy(m_globals.wm_base);
+    if (m_globals.shm)
+        wl_shm_destroy(m_globals.shm);
+    if (m_globals.compositor)
+        wl_compositor_destroy(m_globals.compositor);
+    if (m_registry)
+        wl_registry_destroy(m_registry);
+    wl_display_disconnect(m_connection);
+}
+
+std::string WaylandDisplay::ConnectionFault() const
+{
+    int error = wl_display_get_error(m_connection);
+    if (error == EPROTO) {
+        const wl_interface* interface = nullptr;
+        uint32_t id = 0;
+        uint32_t code = wl_display_get_protocol_error(m_connection, &interface, &id);
+        return "Wayland protocol error " + std::to_string(code) + " on " + (interface ? interface->name : "?")
+            + "@" + std::to_string(id);
+    }
+    return std::string("lost the connection to the Wayland compositor") + (error ? ": " : "")
+        + (error ? std::strerror(error) : "");
+}
+
+Rect WaylandDisplay::MonitorArea(Point screen_point) const
+{
+    std::vector<Rect> monitors;
+    Rect screen {};
+    for (const Output& output : m_outputs) {
+        if (output.area.IsEmpty())
+            continue;
+        Rect device { m_scale.ToDevice(output.area.x), m_scale.ToDevice(output.area.y),
+            m_scale.ToDevice(output.area.width / output.scale),
+            m_scale.ToDevice(output.area.height / output.scale) };
+        monitors.push_back(device);
+        screen.width = std::max(screen.width, device.Right());
+        screen.height = std::max(screen.height, device.Bottom());
+    }
+    if (screen.IsEmpty())
+        screen = { 0, 0, m_scale.ToDevice(1920), m_scale.ToDevice(1080) };
+    return MonitorWorkArea(monitors, std::nullopt, screen, screen_point);
+}
+
+std::unique_ptr<Window> WaylandDisplay::CreateWindow(const WindowOptions& options)
+{
+    return std::make_unique<WaylandWindow>(*this, options);
+}
+
+void WaylandDisplay::Unregister(wl_surface* surface, WaylandWindow* window)
+{
+    m_windows.erase(surface);
+    std::erase_if(m_ready, [window](const Event& event) { return event.window == window; });
+    if (m_keyboard_focus == window) {
+        m_keyboard_focus = nullptr;
+        m_repeat.Stop();
+    }
+    if (m_pointer_focus == window)
+        m_pointer_focus = nullptr;
+}
+
+WaylandWindow* WaylandDisplay::Find(wl_surface* surface) const
+{
+    auto found = m_windows.find(surface);
+    return found == m_windows.end() ? nullptr : found->second;
+}
+
+bool WaylandDisplay::Pending()
+{
+    if (!m_ready.empty())
+        return true;
+    ReadSocket(Clock::now());
+    DeliverRepeats();
+    return !m_ready.empty();
+}
+
+std::optional<Event> WaylandDisplay::NextEvent(std::optional<Clock::time_point> deadline)
+{
+    for (;;) {
+        DeliverRepeats();
+        if (!m_ready.empty()) {
+            Event event = m_ready.front();
+            m_ready.pop_front();
+            return event;
+        }
+        auto now = Clock::now();
+        if (deadline && now >= *deadline)
+            return std::nullopt;
+        std::optional<Clock::time_point> wake = deadline;
+        if (auto repeat = m_repeat.Deadline(); repeat && (!wake || *repeat < *wake))
+            wake = repeat;
+        if (!ReadSocket(wake)) {
+            if (m_report_fault)
+                m_report_fault(ConnectionFault());
+            // As with a lost X server: the connection's state is unusable, destructors would run into it.
+            _exit(1);
+        }
+    }
+}
+
+// The prepare_read protocol: events already read are dispatched first, then the
+// socket is read only when it has something, so the wait keeps its deadline.
+bool WaylandDisplay::ReadSocket(std::optional<Clock::time_point> deadline)
+{
+    while (wl_display_prepare_read(m_connection) != 0) {
+        if (wl_display_dispatch_pending(m_connection) < 0)
+            return false;
+    }
+    // A full socket leaves the rest for the next round; only a dead one matters.
+    if (wl_display_flush(m_connection) < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(m_connection);
+        return false;
+    }
+    pollfd socket { wl_display_get_fd(m_connection), POLLIN, 0 };
+    int ready = poll(&socket, 1, TimeoutMs(Clock::now(), deadline));
+    if (ready > 0 && (socket.revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (wl_display_read_events(m_connection) < 0)
+            return false;
+    } else {
+        wl_display_cancel_read(m_connection);
+    }
+    return wl_display_dispatch_pending(m_connection) >= 0;
+}
+
+void WaylandDisplay::DeliverRepeats()
+{
+    if (std::optional<uint32_t> scancode = m_repeat.Due(Clock::now()))
+        QueueKey(EventKind::KeyDown, *scancode);
+}
+
+void WaylandDisplay::Global(
+    void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
+{
+    auto* self = static_cast<WaylandDisplay*>(data);
+    WaylandGlobals& g = self->m_globals;
+    std::string_view which(interface);
+    if (which == wl_compositor_interface.name) {
+        g.compositor
+            = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, k_compositor_version);
+    } else if (which == wl_shm_interface.name) {
+        g.shm = Bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
+    } else if (which == xdg_wm_base_interface.name) {
+        g.wm_base = Bind<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, k_wm_base_version);
+        static const xdg_wm_base_listener k_listener {
+            .ping = [](void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); },
+        };
+        xdg_wm_base_add_listener(g.wm_base, &k_listener, self);
+    } else if (which == wl_seat_interface.name && !g.seat) {
+        g.seat = Bind<wl_seat>(registry, name, &wl_seat_interface, version, k_seat_version);
+        g.seat_version = std::min(version, k_seat_version);
+        static const wl_seat_listener k_listener {
+            .capabilities =
+                [](void* data, wl_seat*, uint32_t capabilities) {
+                    static_cast<WaylandDisplay*>(data)->SeatCapabilities(capabilities);
+                },
+            .name = [](void*, wl_seat*, const char*) {},
+        };
+        wl_seat_add_listener(g.seat, &k_listener, self);
+    } else if (which == wl_output_interface.name) {
+        self->BindOutput(name, version);
+    } else if (which == zxdg_decoration_manager_v1_interface.name) {
+        g.decoration_manager = Bind<zxdg_decoration_manager_v1>(
+            registry, name, &zxdg_decoration_manager_v1_interface, version, 1);
+    } else if (which == wp_viewporter_interface.name) {
+        g.viewporter = Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
+    } else if (which == wp_fractional_scale_manager_v1_interface.name) {
+        g.fractional_scale_manager = Bind<wp_fractional_scale_manager_v1>(
+            registry, name, &wp_fractional_scale_manager_v1_interface, version, 1);
+    } else if (which == xdg_activation_v1_interface.name) {
+        g.activation = Bind<xdg_activation_v1>(registry, name, &xdg_activation_v1_interface, version, 1);
+    }
+}
+
+void WaylandDisplay::GlobalRemove(void* data, wl_registry*, uint32_t name)
+{
+    auto* self = static_cast<WaylandDisplay*>(data);
+    std::erase_if(self->m_outputs, [name](const Output& output) {
+        if (output.name != name)
+            return false;
+        wl_output_destroy(output.handle);
+        return true;
+    });
+}
+
+void WaylandDisplay::BindOutput(uint32_t name, uint32_t version)
+{
+    auto* handle = Bind<wl_output>(m_registry, name, &wl_output_interface, version, k_output_version);
+    m_outputs.push_back({ handle, name });
+    static const wl_output_listener k_listener {
+        .geometry =
+            [](void* data, wl_output* output, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char*,
+                const char*, int32_t) {
+                for (Output& o : static_cast<WaylandDisplay*>(data)->m_outputs) {
+                    if (o.handle == output)
+                        o.area.x = x, o.area.y = y;
+                }
+            },
+        .mode =
+            [](void* data, wl_output* output, uint32_t flags, int32_t width, int32_t height, int32_t) {
+                if (!(flags & WL_OUTPUT_MODE_CURRENT))
+                    return;
+                for (Output& o : static_cast<WaylandDisplay*>(data)->m_outputs) {
+                    if (o.handle == output)
+                        o.area.width = width, o.area.height = height;
+                }
+            },
+        .done = [](void*, wl_output*) {},
+        .scale =
+            [](void* data, wl_output* output, int32_t factor) {
+                for (Output& o : static_cast<WaylandDisplay*>(data)->m_outputs) {
+                    if (o.handle == output)
+                        o.scale = std::max(1, factor);
+                }
+            },
+        .name = [](void*, wl_output*, const char*) {},
+        .description = [](void*, wl_output*, const char*) {},
+    };
+    wl_output_add_listener(handle, &k_listener, this);
+}
+
+void WaylandDisplay::SeatCapabilities(uint32_t capabilities)
+{
+    bool has_keyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
+    bool has_pointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
+    if (has_keyboard && !m_keyboard) {
+        m_keyboard = wl_seat_get_keyboard(m_globals.seat);
+        static const wl_keyboard_listener k_listener {
+            .keymap
+            = [](void* data, wl_keyboard*, uint32_t format, int32_t fd,
+                  uint32_t size) { static_cast<WaylandDisplay*>(data)->KeyboardKeymap(format, fd, size); },
+            .enter = [](void* data, wl_keyboard*, uint32_t serial, wl_surface* surface,
+                         wl_array*) { static_cast<WaylandDisplay*>(data)->KeyboardEnter(surface, serial); },
+            .leave = [](void* data, wl_keyboard*, uint32_t,
+                         wl_surface* surface) { static_cast<WaylandDisplay*>(data)->KeyboardLeave(surface); },
+            .key
+            = [](void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t key,
+                  uint32_t state) { static_cast<WaylandDisplay*>(data)->KeyboardKey(serial, key, state); },
+            .modifiers =
+                [](void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
+                    uint32_t group) {
+                    static_cast<WaylandDisplay*>(data)->KeyboardModifiers(depressed, latched, locked, group);
+                },
+            .repeat_info
+            = [](void* data, wl_keyboard*, int32_t rate,
+                  int32_t delay) { static_cast<WaylandDisplay*>(data)->m_repeat.SetRate(rate, delay); },
+        };
+        wl_keyboard_add_listener(m_keyboard, &k_listener, this);
+    } else if (!has_keyboard && m_keyboard) {
+        wl_keyboard_destroy(m_keyboard);
+        m_keyboard = nullptr;
+        m_repeat.Stop();
+    }
+    if (has_pointer && !m_pointer) {
+        m_pointer = wl_seat_get_pointer(m_globals.seat);
+        static const wl_pointer_listener k_listener {
+            .enter =
+                [](void* data, wl_pointer*, uint32_t, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+                    static_cast<WaylandDisplay*>(data)->PointerEnter(
+                        surface, wl_fixed_to_double(x), wl_fixed_to_double(y));
+                },
+            .leave = [](void* data, wl_pointer*, uint32_t,
+                         wl_surface* surface) { static_cast<WaylandDisplay*>(data)->PointerLeave(surface); },
+            .motion =
+                [](void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+                    static_cast<WaylandDisplay*>(data)->PointerMotion(
+                        wl_fixed_to_double(x), wl_fixed_to_double(y));
+                },
+            .button =
+                [](void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button, uint32_t state) {
+                    static_cast<WaylandDisplay*>(data)->PointerButton(serial, button, state);
+                },
+            .axis = [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {},
+            .frame = [](void* data, wl_pointer*) { static_cast<WaylandDisplay*>(data)->PointerFrame(); },
+            .axis_source = [](void*, wl_pointer*, uint32_t) {},
+            .axis_stop = [](void*, wl_pointer*, uint32_t, uint32_t) {},
+            .axis_discrete =
+                [](void* data, wl_pointer*, uint32_t axis, int32_t discrete) {
+                    static_cast<WaylandDisplay*>(data)->PointerAxisNotches(axis, discrete);
+                },
+            .axis_value120 =
+                [](void* data, wl_pointer*, uint32_t axis, int32_t value120) {
+                    static_cast<WaylandDisplay*>(data)->PointerAxisValue120(axis, value120);
+                },
+        };
+        wl_pointer_add_listener(m_pointer, &k_listener, this);
+    } else if (!has_pointer && m_pointer) {
+        wl_pointer_destroy(m_pointer);
+        m_pointer = nullptr;
+        m_pointer_focus = nullptr;
+    }
+}
+
+void WaylandDisplay::KeyboardKeymap(uint32_t format, int fd, uint32_t size)
+{
+    if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+        close(fd);
+        return;
+    }
+    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (text == MAP_FAILED)
+        return;
+    xkb_keymap* keymap = xkb_keymap_new_from_string(
+        m_xkb, static_cast<const char*>(text), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    munmap(text, size);
+    if (!keymap)
+        return;
+    if (m_key_state)
+        xkb_state_unref(m_key_state);
+    if (m_keymap)
+        xkb_keymap_unref(m_keymap);
+    m_keymap = keymap;
+    m_key_state = xkb_state_new(m_keymap);
+}
+
+void WaylandDisplay::KeyboardEnter(wl_surface* surface, uint32_t serial)
+{
+    m_last_serial = serial;
+    m_keyboard_focus = Find(surface);
+    if (!m_keyboard_focus)
+        return;
+    Event event;
+    event.kind = EventKind::FocusIn;
+    event.window = m_keyboard_focus;
+    m_ready.push_back(event);
+}
+
+void WaylandDisplay::KeyboardLeave(wl_surface* surface)
+{
+    m_repeat.Stop();
+    WaylandWindow* window = Find(surface);
+    if (window == m_keyboard_focus)
+        m_keyboard_focus = nullptr;
+    if (!window)
+        return;
+    Event event;
+    event.kind = EventKind::FocusOut;
+    event.window = window;
+    m_ready.push_back(event);
+}
+
+void WaylandDisplay::KeyboardKey(uint32_t serial, uint32_t scancode, uint32_t state)
+{
+    if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
+        m_last_serial = serial;
+        QueueKey(EventKind::KeyDown, scancode);
+        if (m_keymap && xkb_keymap_key_repeats(m_keymap, scancode + 8))
+            m_repeat.Press(scancode, Clock::now());
+    } else {
+        m_repeat.Release(scancode);
+        QueueKey(EventKind::KeyUp, scancode);
+    }
+}
+
+void WaylandDisplay::KeyboardModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group)
+{
+    if (m_key_state)
+        xkb_state_update_mask(m_key_state, depressed, latched, locked, 0, 0, group);
+}
+
+uint32_t WaylandDisplay::Modifiers() const
+{
+    uint32_t modifiers = 0;
+    if (!m_key_state)
+        return modifiers;
+    auto active = [this](const char* name) {
+        return xkb_state_mod_name_is_active(m_key_state, name, XKB_STATE_MODS_EFFECTIVE) > 0;
+    };
+    if (active(XKB_MOD_NAME_SHIFT))
+        modifiers |= Modifier::Shift;
+    if (active(XKB_MOD_NAME_CTRL))
+        modifiers |= Modifier::Control;
+    if (active(XKB_MOD_NAME_ALT))
+        modifiers |= Modifier::Alt;
+    for (int i = 0; i < 3; ++i) {
+        if (m_buttons_down & (1u << i))
+            modifiers |= k_button_masks[i];
+    }
+    return modifiers;
+}
+
+void WaylandDisplay::QueueKey(EventKind kind, uint32_t scancode)
+{
+    if (!m_keyboard_focus || !m_key_state || !m_keyboard_focus->InputEnabled())
+        return;
+    // xkbcommon's keycodes are the evdev ones plus 8, as X's are; its keysyms are X's.
+    xkb_keysym_t keysym = xkb_state_key_get_one_sym(m_key_state, scancode + 8);
+    if (keysym == XKB_KEY_NoSymbol)
+        return;
+    Event event;
+    event.kind = kind;
+    event.window = m_keyboard_focus;
+    event.key = MainBlockKey(keysym);
+    event.modifiers = Modifiers();
+    m_ready.push_back(event);
+}
+
+void WaylandDisplay::PointerEnter(wl_surface* surface, double x, double y)
+{
+    m_pointer_focus = Find(surface);
+    if (m_pointer_focus)
+        PointerMotion(x, y);
+}
+
+void WaylandDisplay::PointerLeave(wl_surface* surface)
+{
+    if (Find(surface) == m_pointer_focus)
+        m_pointer_focus = nullptr;
+    // A drag keeps its window: the compositor's grab ends with the release, not the leave.
+    m_buttons_down = 0;
+}
+
+void WaylandDisplay::PointerMotion(double x, double y)
+{
+    if (!m_pointer_focus)
+        return;
+    m_pointer_position = m_pointer_focus->Scale().ToDevice(x, y);
+    if (!m_pointer_focus->InputEnabled())
+        return;
+    // Only the latest of a run of motions matters.
+    if (!m_ready.empty() && m_ready.back().kind == EventKind::Motion
+        && m_ready.back().window == m_pointer_focus)
+        m_ready.pop_back();
+    Event event;
+    event.kind = EventKind::Motion;
+    event.window = m_pointer_focus;
+    event.position = m_pointer_position;
+    event.modifiers = Modifiers();
+    m_ready.push_back(event);
+}
+
+void WaylandDisplay::PointerButton(uint32_t serial, uint32_t code, uint32_t state)
+{
+    int button = EvdevToButton(code);
+    if (!m_pointer_focus || button == 0)
+        return;
+    bool pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
+    if (pressed)
+        m_last_serial = serial;
+    Event event;
+    event.kind = pressed ? EventKind::ButtonDown : EventKind::ButtonUp;
+    event.window = m_pointer_focus;
+    event.button = button;
+    event.position = m_pointer_position;
+    // As X does, the state is the one before the event.
+    event.modifiers = Modifiers();
+    uint32_t bit = 1u << (button - 1);
+    m_buttons_down = pressed ? m_buttons_down | bit : m_buttons_down & ~bit;
+    if (m_pointer_focus->InputEnabled())
+        m_ready.push_back(event);
+}
+
+void WaylandDisplay::PointerAxisNotches(uint32_t axis, int notches)
+{
+    // A seat that sends value120 sends both; the finer one counts.
+    if (m_globals.seat_version >= k_value120_version || axis > 1)
+        return;
+    m_notches[axis] += notches;
+}
+
+void WaylandDisplay::PointerAxisValue120(uint32_t axis, int32_t value120)
+{
+    if (axis > 1)
+        return;
+    // High-resolution wheels send parts of a notch; a whole one scrolls.
+    m_value120[axis] += value120;
+    m_notches[axis] += m_value120[axis] / k_value120_notch;
+    m_value120[axis] %= k_value120_notch;
+}
+
+void WaylandDisplay::PointerFrame()
+{
+    for (uint32_t axis = 0; axis < 2; ++axis) {
+        int notches = std::exchange(m_notches[axis], 0);
+        if (!m_pointer_focus || !m_pointer_focus->InputEnabled())
+            continue;
+        bool vertical = axis == WL_POINTER_AXIS_VERTICAL_SCROLL;
+        int button = vertical ? (notches < 0 ? Button::WheelUp : Button::WheelDown)
+                              : (notches < 0 ? Button::WheelLeft : Button::WheelRight);
+        for (int i = 0; i < std::abs(notches); ++i) {
+            for (EventKind kind : { EventKind::ButtonDown, EventKind::ButtonUp }) {
+                Event event;
+                event.kind = kind;
+                event.window = m_pointer_focus;
+                event.button = button;
+                event.position = m_pointer_position;
+                event.modifiers = Modifiers();
+                m_ready.push_back(event);
+            }
+        }
+    }
+}
+
+}

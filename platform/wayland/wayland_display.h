@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/backend.h"
+#include "platform/wayland/key_repeat.h"
+#include "platform/wayland/wayland_scale.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct wl_display;
+struct wl_registry;
+struct wl_compositor;
+struct wl_shm;
+struct wl_seat;
+struct wl_keyboard;
+struct wl_pointer;
+struct wl_output;
+struct wl_surface;
+struct xdg_wm_base;
+struct zxdg_decoration_manager_v1;
+struct wp_viewporter;
+struct wp_fractional_scale_manager_v1;
+struct xdg_activation_v1;
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+
+namespace platform {
+
+class WaylandWindow;
+
+// The globals a window is made of, bound once.
+struct WaylandGlobals {
+    wl_compositor* compositor { nullptr };
+    uint32_t compositor_version { 0 };
+    wl_shm* shm { nullptr };
+    xdg_wm_base* wm_base { nullptr };
+    wl_seat* seat { nullptr };
+    uint32_t seat_version { 0 };
+    zxdg_decoration_manager_v1* decoration_manager { nullptr };
+    wp_viewporter* viewporter { nullptr };
+    wp_fractional_scale_manager_v1* fractional_scale_manager { nullptr };
+    xdg_activation_v1* activation { nullptr };
+};
+
+// One connection to a Wayland compositor: its globals, the seat's keyboard and
+// pointer, and the event wait. Windows must be destroyed before it.
+class WaylandDisplay final : public Display {
+public:
+    /// Takes over a connection; fails (Failure() not empty) without the globals a window needs.
+    /// A connection lost later is reported in a line, and ends the process.
+    WaylandDisplay(
+        wl_display* connection, std::string app_id, std::function<void(std::string_view)> report_fault);
+    ~WaylandDisplay() override;
+    WaylandDisplay(const WaylandDisplay&) = delete;
+    WaylandDisplay& operator=(const WaylandDisplay&) = delete;
+
+    const std::string& Failure() const { return m_failure; }
+
+    int Dpi() const override { return m_scale.Dpi(); }
+    /// No standard way tells a Wayland client how it was asked to start.
+    ShowState StartupShowState() const override { return ShowState::Normal; }
+    /// Compositors place windows themselves: the monitors stand as the outputs report them.
+    Rect MonitorArea(Point screen_point) const override;
+
+    void SetApplicationTitle(std::string_view) override { }
+    std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
+
+    bool Pending() override;
+    std::optional<Event> NextEvent(std::optional<Clock::time_point> deadline) override;
+    Clock::time_point Now() const override { return Clock::now(); }
+    // FIXME: serve assistive clients here too; the AT-SPI adapter is joined by the X11 display only.
+    bool AccessibilityActive() const override { return false; }
+
+    // For WaylandWindow.
+    wl_display* Connection() const { return m_connection; }
+    const WaylandGlobals& Globals() const { return m_globals; }
+    const std::string& AppId() const { return m_app_id; }
+    /// The scale the program lays out and draws at, from the outputs when it started.
+    WaylandScale Scale() const { return m_scale; }
+    /// The serial of the last key or button press, for activation and move requests.
+    uint32_t LastInputSerial() const { return m_last_serial; }
+    void Queue(const Event& event) { m_ready.push_back(event); }
+    void Register(wl_surface* surface, WaylandWindow* window) { m_windows[surface] = window; }
+    void Unregister(wl_surface* surface, WaylandWindow* window);
+    /// A protocol error or a lost connection, said once in a line.
+    std::string ConnectionFault() const;
+
+private:
+    struct Output {
+        wl_output* handle;
+        uint32_t name;
+        int scale { 1 };
+        Rect area {};
+    };
+
+    // Listener callbacks, one group per interface.
+    static void Global(
+        void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
+    static void GlobalRemove(void* data, wl_registry* registry, uint32_t name);
+    void BindOutput(uint32_t name, uint32_t version);
+    void SeatCapabilities(uint32_t capabilities);
+    void KeyboardKeymap(uint32_t format, int fd, uint32_t size);
+    void KeyboardEnter(wl_surface* surface, uint32_t serial);
+    void KeyboardLeave(wl_surface* surface);
+    void KeyboardKey(uint32_t serial, uint32_t scancode, uint32_t state);
+    void KeyboardModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
+    void PointerEnter(wl_surface* surface, double x, double y);
+    void PointerLeave(wl_surface* surface);
+    void PointerMotion(double x, double y);
+    void PointerButton(uint32_t serial, uint32_t code, uint32_t state);
+    void PointerAxisNotches(uint32_t axis, int notches);
+    void PointerAxisValue120(uint32_t axis, int32_t value120);
+    void PointerFrame();
+
+    void QueueKey(EventKind kind, uint32_t scancode);
+    uint32_t Modifiers() const;
+    WaylandWindow* Find(wl_surface* surface) const;
+    /// Reads what the socket holds, waiting for it until the deadline; false on a dead connection.
+    bool ReadSocket(std::optional<Clock::time_point> deadline);
+    void DeliverRepeats();
+
+    wl_display* m_connection;
+    std::string m_app_id;
+    std::function<void(std::string_view)> m_report_fault;
+    std::string m_failure;
+    wl_registry* m_registry { nullptr };
+    WaylandGlobals m_globals;
+    std::vector<Output> m_outputs;
+    WaylandScale m_scale { WaylandScale::Integer(1) };
+
+    wl_keyboard* m_keyboard { nullptr };
+    wl_pointer* m_pointer { nullptr };
+    xkb_context* m_xkb { nullptr };
+    xkb_keymap* m_keymap { nullptr };
+    xkb_state* m_key_state { nullptr };
+    KeyRepeat m_repeat;
+    WaylandWindow* m_keyboard_focus { nullptr };
+
+    WaylandWindow* m_pointer_focus { nullptr };
+    Point m_pointer_position {};
+    uint32_t m_buttons_down { 0 };
+    // A frame's wheel: the notches of either protocol, or the motion of a wheel that has none.
+    int m_notches[2] {};
+    int32_t m_value120[2] {};
+
+    uint32_t m_last_serial { 0 };
+    std::unordered_map<wl_surface*, WaylandWindow*> m_windows;
+    std::deque<Event> m_ready;
+};
+
+}
