@@ -38,7 +38,7 @@ enum class EventKind {
     ButtonDown, // button, position, modifiers (buttons 4-7 are wheel notches)
     ButtonUp, // button, position, modifiers
     Motion, // position, modifiers
-    Expose, // area
+    BufferLost, // the back buffer was made anew at the same size: all of it must be painted again
     Resize, // size: the new client size
     CloseRequest, // the user asked to close the window
     Destroyed, // another program destroyed the window: it can no longer be shown or drawn on
@@ -57,7 +57,6 @@ struct Event {
     EventKind kind {};
     Window* window { nullptr };
     Point position {}; // pointer, in client coordinates
-    Rect area {}; // exposed part of the client area
     Size size {}; // client size after a resize
     uint32_t key { 0 };
     uint32_t modifiers { 0 };
@@ -70,7 +69,9 @@ struct Event {
 // (cairo's RGB24 layout), and the depth of the screen it is shown on, which
 // the picture rules depend on. A window larger than the screen may get a buffer
 // of the part the screen can show, its top-left corner; what lies outside it is
-// not drawn. Valid until the next Resize event or BackBuffer call.
+// not drawn. Valid until the next Resize event or BackBuffer call. Its pixels
+// last until the window's size changes (a Resize) or a BufferLost event says
+// they are gone.
 struct PixelBuffer {
     uint8_t* data { nullptr };
     int width { 0 };
@@ -117,7 +118,9 @@ public:
 
     virtual PixelBuffer BackBuffer() = 0;
     /// Copies the given parts of the back buffer to the screen, and returns
-    /// once the buffer may be drawn on again.
+    /// once the buffer may be drawn on again. From then on the window itself
+    /// keeps the screen showing what was presented: an uncovered part is
+    /// put back without an event or a paint of the program's.
     virtual void Present(std::span<const Rect> areas) = 0;
 };
 

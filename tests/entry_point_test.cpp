@@ -230,8 +230,8 @@ TEST(EntryPoint, APaintOutOfMemoryIsReportedOnceAndTriedAgainAfterTheBox)
         TMessageForm* box = test_support::OpenErrorBox();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->Text(), "Out of memory.");
-        // The box uncovers and covers the window; a turn of the box's loop paints what that damaged.
-        session.app.Post(*Form1, { .kind = platform::EventKind::Expose, .area = { 0, 0, 400, 300 } });
+        // The window's buffer is lost under the box; a turn of the box's loop paints it whole.
+        session.app.Post(*Form1, { .kind = platform::EventKind::BufferLost });
     });
     session.Then([&] {
         TMessageForm* box = test_support::OpenErrorBox();

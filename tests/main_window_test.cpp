@@ -341,9 +341,9 @@ TEST(MainWindowScaling, PlacesTheChildrenByTheMeasuredTextHeight)
     }
 }
 
-// An uncovered window that did not change is put back on screen from the back
-// buffer, not painted again; a painted frame goes out in one present.
-TEST(MainWindowPainting, ExposureIsAnsweredFromTheBackBuffer)
+// A painted frame goes out in one present. A back buffer that the window system had to make
+// anew, and one that a resize made anew, is painted whole before it is shown again.
+TEST(MainWindowPainting, ABufferMadeAnewIsPaintedWhole)
 {
     HeadlessApp app;
     app.Application().CreateForm(Form1);
@@ -355,19 +355,31 @@ TEST(MainWindowPainting, ExposureIsAnsweredFromTheBackBuffer)
     app.Process();
     EXPECT_EQ(window.Presents(), presents + 1);
 
-    // A mark only the back buffer holds: a repaint would cover it, a re-present shows it.
-    platform::PixelBuffer buffer = window.BackBuffer();
-    reinterpret_cast<uint32_t*>(buffer.data)[0] = 0x123456;
-    app.Post(*Form1, { .kind = platform::EventKind::Expose, .area = { 0, 0, 10, 10 } });
+    // The lost buffer's pixels are gone; painted whole, it holds the frame the screen shows.
+    const platform::Size client = window.ClientSize();
+    std::vector<uint32_t> shown;
+    for (int y = 0; y < client.height; ++y)
+        for (int x = 0; x < client.width; ++x)
+            shown.push_back(window.PresentedPixel(x, y));
+    window.LoseBuffer();
     app.Process();
-    EXPECT_EQ(window.PresentedPixel(0, 0), 0x123456u);
+    EXPECT_EQ(window.Presents(), presents + 2);
+    platform::PixelBuffer buffer = window.BackBuffer();
+    int differing = 0;
+    for (int y = 0; y < client.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(buffer.data + size_t(y) * size_t(buffer.stride));
+        for (int x = 0; x < client.width; ++x)
+            differing += (row[x] & 0xffffff) != shown[size_t(y) * size_t(client.width) + size_t(x)];
+    }
+    EXPECT_EQ(differing, 0);
 
-    // After a resize the buffer is painted anew before it is shown again.
+    // A mark only the back buffer holds: a resize paints over it before it is shown.
+    const uint32_t face = toolkit::ColorToRGB(clBtnFace);
+    buffer = window.BackBuffer();
+    reinterpret_cast<uint32_t*>(buffer.data)[0] = 0x123456;
     window.ResizeClient({ 700, 600 });
     app.Process();
-    app.Post(*Form1, { .kind = platform::EventKind::Expose, .area = { 0, 0, 10, 10 } });
-    app.Process();
-    EXPECT_EQ(window.PresentedPixel(0, 0), toolkit::ColorToRGB(clBtnFace));
+    EXPECT_EQ(window.PresentedPixel(0, 0), face);
 }
 
 }

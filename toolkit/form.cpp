@@ -185,7 +185,6 @@ void TForm::Show()
     if (!m_active_control)
         FocusFirstControl();
     m_shown = true;
-    m_buffer_current = false;
     m_window->Show(ToShowState(m_window_state));
     UpdateScrollBars();
     Invalidate();
@@ -306,8 +305,6 @@ void TForm::PaintInvalidated()
         }
     }
     m_window->Present(rects);
-    if (damage.Covers({ 0, 0, ClientWidth(), ClientHeight() }))
-        m_buffer_current = true;
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -402,18 +399,10 @@ void TForm::HandleEvent(const platform::Event& event)
         if (m_enabled)
             HandleMouse(event);
         return;
-    case EventKind::Expose:
-        // Uncovered, not changed: the back buffer still holds what belongs there.
-        if (m_buffer_current && m_shown) {
-            Rect area = event.area.Intersected({ 0, 0, ClientWidth(), ClientHeight() });
-            if (!area.IsEmpty())
-                m_window->Present(std::span(&area, 1));
-        } else {
-            InvalidateRect(event.area);
-        }
+    case EventKind::BufferLost:
+        Invalidate();
         return;
     case EventKind::Resize:
-        m_buffer_current = false;
         UpdateScrollBars();
         InvalidateRect({ 0, 0, event.size.width, event.size.height });
         return;

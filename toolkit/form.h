@@ -136,9 +136,6 @@ private:
     std::unique_ptr<platform::Window> m_window;
     toolkit::Region m_damage;
     bool m_shown { false };
-    // The back buffer holds the whole client area as last painted, so an
-    // exposure can be answered from it.
-    bool m_buffer_current { false };
     bool m_active { false };
     bool m_enabled { true };
     int m_modal_result { mrNone };

@@ -127,8 +127,6 @@ void HeadlessWindow::Show(ShowState state)
             { s.x - f.left, s.y - f.top, s.width + f.left + f.right, s.height + f.top + f.bottom });
     }
     m_visible = true;
-    m_display.Post(
-        { .kind = EventKind::Expose, .window = this, .area = { 0, 0, m_client.width, m_client.height } });
     if (state != ShowState::Minimized)
         m_display.Focus(this);
 }
@@ -153,6 +151,14 @@ PixelBuffer HeadlessWindow::BackBuffer()
     }
     return { reinterpret_cast<uint8_t*>(m_back.get()), m_client.width, m_client.height, m_client.width * 4,
         m_display.Options().depth };
+}
+
+void HeadlessWindow::LoseBuffer()
+{
+    if (!m_back)
+        return;
+    std::fill_n(m_back.get(), size_t(m_buffer_size.width) * size_t(m_buffer_size.height), 0u);
+    m_display.Post({ .kind = EventKind::BufferLost, .window = this });
 }
 
 void HeadlessWindow::DestroyFromOutside()

@@ -2,7 +2,8 @@
 #pragma once
 
 // A window system without a screen: windows are in-memory surfaces, time is
-// virtual, and tests post the input a user would give.
+// virtual, and tests post the input a user would give. Nothing ever covers a
+// window, so there is nothing to put back: what was presented stays.
 
 #include "platform/backend.h"
 #include "platform/monitor_area.h"
@@ -97,6 +98,9 @@ public:
 
     /// What a user resizing the frame would cause.
     void ResizeClient(Size client);
+    /// What a window system that had to make the back buffer anew would cause:
+    /// its pixels are gone, the screen still shows the last present.
+    void LoseBuffer();
     /// What another program destroying the window would cause.
     void DestroyFromOutside();
 

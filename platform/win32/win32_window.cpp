@@ -385,15 +385,14 @@ bool Win32Window::Answer(unsigned message, uintptr_t wparam, intptr_t lparam, in
         result = 1;
         return true;
     case WM_PAINT: {
+        // What the system lost of the window is put back from the back buffer, as last
+        // presented: nothing for the program to do.
         PAINTSTRUCT paint;
         HDC target = BeginPaint(m_handle, &paint);
         const RECT& r = paint.rcPaint;
-        Rect area { int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top) };
         if (m_bitmap)
-            CopyToScreen(target, area);
+            CopyToScreen(target, { int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top) });
         EndPaint(m_handle, &paint);
-        if (!area.IsEmpty())
-            Post({ .kind = EventKind::Expose, .area = area });
         result = 0;
         return true;
     }

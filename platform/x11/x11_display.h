@@ -3,12 +3,14 @@
 
 #include "platform/atspi/atspi_adapter.h"
 #include "platform/backend.h"
+#include "platform/x11/x11_atoms.h"
 #include "platform/x11/x11_colormap.h"
 #include "platform/x11/x11_pixel_format.h"
 #include "platform/x11/x11_ramp_colormap.h"
+#include "platform/x11/x11_shm_policy.h"
+#include "platform/x11/x11_window_manager.h"
 #include "platform/x11/x11_xlib.h"
 
-#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -20,33 +22,9 @@ namespace platform {
 
 class X11Window;
 
-struct X11Atoms {
-    Atom utf8_string;
-    Atom wm_protocols;
-    Atom wm_delete_window;
-    Atom net_wm_ping;
-    Atom net_wm_pid;
-    Atom net_wm_name;
-    Atom net_wm_icon;
-    Atom net_wm_state;
-    Atom net_wm_state_maximized_vert;
-    Atom net_wm_state_maximized_horz;
-    Atom net_wm_state_modal;
-    Atom net_wm_window_type;
-    Atom net_wm_window_type_normal;
-    Atom net_wm_window_type_dialog;
-    Atom net_frame_extents;
-    Atom net_request_frame_extents;
-    Atom net_supporting_wm_check;
-    Atom net_active_window;
-    Atom net_workarea;
-    Atom net_current_desktop;
-    Atom motif_wm_hints;
-    Atom at_spi_bus;
-};
-
-// One connection to an X server. Owns the event pump and the hidden group
-// leader window; the windows it creates must be destroyed before it.
+// One connection to an X server and its event pump. What is said to the
+// window manager goes through Manager(); the windows it creates must be
+// destroyed before it.
 class X11Display final : public Display {
 public:
     /// Takes over a connection whose default visual can be drawn on; its
@@ -79,8 +57,9 @@ public:
     const X11Atoms& Atoms() const { return m_atoms; }
     ::Window Root() const { return m_root; }
     int Screen() const { return m_screen; }
-    ::Window Leader() const { return m_leader; }
-    bool& ShmAllowed() { return m_shm_allowed; }
+    X11WindowManager& Manager() { return *m_manager; }
+    const X11WindowManager& Manager() const { return *m_manager; }
+    X11ShmPolicy& Shm() { return m_shm; }
     const X11PixelFormat& PixelFormat() const { return *m_format; }
     /// The colour map windows need instead of their parent's, or None.
     ::Colormap WindowColormap() const { return m_ramps ? m_ramps->Map() : None; }
@@ -88,20 +67,6 @@ public:
     static int BitsPerPixel(::Display* connection, int depth);
     /// Server time of the last key or button event, for focus requests.
     Time LastUserTime() const { return m_last_user_time; }
-
-    bool WindowManagerRunning() const;
-    /// Asks the window manager what frame it will give the window and waits
-    /// a little for the answer; zero extents when none comes.
-    FrameExtents RequestFrameExtents(::Window window);
-    FrameExtents ReadFrameExtents(::Window window) const;
-
-    /// WM_CLASS, _NET_WM_PID and WM_CLIENT_MACHINE, the same on every window.
-    void SetIdentity(::Window window);
-    void SetName(::Window window, std::string_view utf8);
-    /// Also puts the icon of any window on the leader, for taskbars that look there.
-    void SetIcon(::Window window, const IconImage& icon);
-    void SendToRoot(::Window about, Atom message, std::array<long, 5> data);
-    std::vector<long> ReadLongs(::Window window, Atom property, Atom type) const;
 
     /// True for a window this display made and has not destroyed itself.
     bool Owns(XID resource) const;
@@ -125,16 +90,15 @@ private:
     X11Window* Find(::Window handle) const;
 
     ::Display* m_connection;
-    std::string m_class_name;
     int m_screen;
     ::Window m_root;
     X11Atoms m_atoms;
     int m_dpi;
-    bool m_shm_allowed;
+    X11ShmPolicy m_shm;
     std::unique_ptr<X11Colormap> m_colormap;
     std::unique_ptr<X11RampColormap> m_ramps;
     std::optional<X11PixelFormat> m_format;
-    ::Window m_leader;
+    std::unique_ptr<X11WindowManager> m_manager;
     Time m_last_user_time { CurrentTime };
     std::unordered_map<::Window, X11Window*> m_windows;
     std::string m_application_title;

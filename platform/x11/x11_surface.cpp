@@ -29,9 +29,9 @@ namespace {
 
 }
 
-X11Surface::X11Surface(::Display* display, bool& shm_allowed, const X11PixelFormat& format)
+X11Surface::X11Surface(::Display* display, X11ShmPolicy& shm, const X11PixelFormat& format)
     : m_display(display)
-    , m_shm_allowed(shm_allowed)
+    , m_shm_policy(shm)
     , m_format(format)
 {
 }
@@ -43,6 +43,7 @@ X11Surface::~X11Surface()
 
 PixelBuffer X11Surface::Pixels(Size size)
 {
+    WaitForServer();
     // No more of a window can be seen than the screen shows: one resized from outside to
     // many times that (or an event that claims so) keeps a buffer of the screen's size.
     int screen = DefaultScreen(m_display);
@@ -63,6 +64,8 @@ PixelBuffer X11Surface::Pixels(Size size)
             Grow(size.height, have_height, DisplayHeight(m_display, screen)) });
     }
     m_size = size;
+    // What grows back into view was not put at this size.
+    m_put = m_put.Intersected({ 0, 0, size.width, size.height });
     if (m_format.IsBackBufferLayout())
         return { reinterpret_cast<uint8_t*>(m_image->data), size.width, size.height,
             m_image->bytes_per_line };
@@ -77,6 +80,8 @@ bool X11Surface::Put(Drawable target, GC gc, const Rect& area)
     if (part.IsEmpty())
         return false;
     if (!m_format.IsBackBufferLayout()) {
+        // The conversion writes into the image.
+        WaitForServer();
         int bits_per_pixel = m_format.BitsPerPixel();
         for (int y = part.y; y < part.Bottom(); ++y) {
             const uint32_t* from = m_back.data() + size_t(y) * size_t(m_image->width) + size_t(part.x);
@@ -85,13 +90,47 @@ bool X11Surface::Put(Drawable target, GC gc, const Rect& area)
             m_format.ConvertRow(from, to, part.width, part.x, y);
         }
     }
+    Send(target, gc, part);
+    if (m_put.IsEmpty()) {
+        m_put = part;
+    } else {
+        int left = std::min(m_put.x, part.x), top = std::min(m_put.y, part.y);
+        m_put = { left, top, std::max(m_put.Right(), part.Right()) - left,
+            std::max(m_put.Bottom(), part.Bottom()) - top };
+    }
+    return true;
+}
+
+void X11Surface::PutBack(Drawable target, GC gc, const Rect& area)
+{
+    if (!m_image)
+        return;
+    Rect part = area.Intersected(m_put);
+    if (part.IsEmpty())
+        return;
+    // The image holds the pixels as they were put (converted, where they are converted).
+    Send(target, gc, part);
+    // Waited for only when the image is written next.
+    m_server_reading = UsesShm();
+    XFlush(m_display);
+}
+
+void X11Surface::Send(Drawable target, GC gc, const Rect& part)
+{
     if (UsesShm()) {
         XShmPutImage(
             m_display, target, gc, m_image, part.x, part.y, part.x, part.y, part.width, part.height, False);
     } else {
         XPutImage(m_display, target, gc, m_image, part.x, part.y, part.x, part.y, part.width, part.height);
     }
-    return true;
+}
+
+void X11Surface::WaitForServer()
+{
+    if (!m_server_reading)
+        return;
+    XSync(m_display, False);
+    m_server_reading = false;
 }
 
 void X11Surface::Finish()
@@ -102,12 +141,14 @@ void X11Surface::Finish()
         XSync(m_display, False);
     else
         XFlush(m_display);
+    m_server_reading = false;
 }
 
 void X11Surface::Allocate(Size capacity)
 {
     Release();
-    if (!(m_shm_allowed && AllocateShm(capacity)))
+    m_put = {};
+    if (!(m_shm_policy.Allowed() && AllocateShm(capacity)))
         AllocatePlain(capacity);
     if (!m_format.IsBackBufferLayout())
         m_back.assign(size_t(capacity.width) * size_t(capacity.height), 0);
@@ -154,7 +195,7 @@ bool X11Surface::AllocateShm(Size capacity)
         shmdt(shm.shmaddr);
         XDestroyImage(image);
         shm = {};
-        m_shm_allowed = false;
+        m_shm_policy.Refused();
         return false;
     }
     image->data = shm.shmaddr;

@@ -3,6 +3,7 @@
 
 #include "platform/backend.h"
 #include "platform/x11/x11_pixel_format.h"
+#include "platform/x11/x11_shm_policy.h"
 #include "platform/x11/x11_xlib.h"
 
 #include <vector>
@@ -14,12 +15,12 @@ namespace platform {
 // otherwise. Where the screen takes that layout as it is, the image is the
 // buffer; elsewhere what is presented is converted into the image on the way
 // out. The image only grows, so a window that shrinks and grows again doesn't
-// reallocate.
+// reallocate. What was put stays in the image until it is made anew, so that
+// the surface can put it back where the screen lost it.
 class X11Surface {
 public:
-    /// shm_allowed is the connection's verdict on MIT-SHM; cleared here when
-    /// the server turns down a segment, so later surfaces don't try again.
-    X11Surface(::Display* display, bool& shm_allowed, const X11PixelFormat& format);
+    /// The policy is told when the server turns down a segment, so later surfaces don't try again.
+    X11Surface(::Display* display, X11ShmPolicy& shm, const X11PixelFormat& format);
     ~X11Surface();
     X11Surface(const X11Surface&) = delete;
     X11Surface& operator=(const X11Surface&) = delete;
@@ -33,6 +34,9 @@ public:
     /// After a series of Puts: returns once the server has read the buffer, so
     /// that it may be drawn on again.
     void Finish();
+    /// Copies again what the image holds of the area, as last put: the parts put
+    /// since the image was made, and nothing else.
+    void PutBack(Drawable target, GC gc, const Rect& area);
     bool UsesShm() const { return m_shm.shmaddr != nullptr; }
 
 private:
@@ -41,14 +45,23 @@ private:
     void AllocatePlain(Size capacity);
     void Release();
 
+    void Send(Drawable target, GC gc, const Rect& part);
+    void WaitForServer();
+
     ::Display* m_display;
-    bool& m_shm_allowed;
+    X11ShmPolicy& m_shm_policy;
     const X11PixelFormat& m_format;
     // The buffer itself, where it is not the image.
     std::vector<uint32_t> m_back;
     XImage* m_image { nullptr };
     XShmSegmentInfo m_shm {};
     Size m_size {};
+    // Bounds what was put since the image was made. A new image comes with a new
+    // size, which the program paints whole before it presents any of it, so
+    // nothing unpainted lies inside.
+    Rect m_put {};
+    // A shared segment the server may still be reading after a PutBack.
+    bool m_server_reading { false };
 };
 
 }

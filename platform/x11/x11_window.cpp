@@ -37,7 +37,7 @@ X11Window::X11Window(X11Display& display, const WindowOptions& options)
     : m_display(display)
     , m_connection(display.Connection())
     , m_kind(options.kind)
-    , m_surface(display.Connection(), display.ShmAllowed(), display.PixelFormat())
+    , m_surface(display.Connection(), display.Shm(), display.PixelFormat())
 {
     const X11Atoms& atoms = m_display.Atoms();
     const Rect& outer = options.outer;
@@ -60,20 +60,20 @@ X11Window::X11Window(X11Display& display, const WindowOptions& options)
     m_display.Register(m_handle, this);
     m_gc = XCreateGC(m_connection, m_handle, 0, nullptr);
 
-    m_display.SetIdentity(m_handle);
+    m_display.Manager().SetIdentity(m_handle);
     Atom protocols[] = { atoms.wm_delete_window, atoms.net_wm_ping };
     XSetWMProtocols(m_connection, m_handle, protocols, 2);
     m_hints.flags = InputHint | StateHint | WindowGroupHint;
     m_hints.input = True;
     m_hints.initial_state = NormalState;
-    m_hints.window_group = m_display.Leader();
+    m_hints.window_group = m_display.Manager().Leader();
     XSetWMHints(m_connection, m_handle, &m_hints);
 
     Atom type = atoms.net_wm_window_type_normal;
     if (m_kind == WindowKind::Dialog) {
         // Without an owner the dialog belongs to the whole application.
         auto* owner = static_cast<X11Window*>(options.owner);
-        XSetTransientForHint(m_connection, m_handle, owner ? owner->Handle() : m_display.Leader());
+        XSetTransientForHint(m_connection, m_handle, owner ? owner->Handle() : m_display.Manager().Leader());
         type = atoms.net_wm_window_type_dialog;
         // A box to answer, not to minimise or maximise: a title, a border and a close button.
         constexpr long k_functions = 1L << 0, k_decorations = 1L << 1;
@@ -91,8 +91,8 @@ X11Window::X11Window(X11Display& display, const WindowOptions& options)
     // up with the requested outer size in one go. The manager judges the frame
     // by the window's type and hints, which are all in place now.
     WriteNormalHints(outer, provisional);
-    if (m_display.WindowManagerRunning())
-        m_extents = m_display.RequestFrameExtents(m_handle);
+    if (m_display.Manager().Running())
+        m_extents = m_display.Manager().RequestFrameExtents(m_handle);
     m_size = ClientSizeFor(outer);
     if (m_size != provisional)
         XResizeWindow(m_connection, m_handle, m_size.width, m_size.height);
@@ -117,7 +117,7 @@ void X11Window::SetTitle(std::string_view utf8)
 {
     if (m_destroyed)
         return;
-    m_display.SetName(m_handle, utf8);
+    m_display.Manager().SetName(m_handle, utf8);
     XFlush(m_connection);
 }
 
@@ -125,7 +125,7 @@ void X11Window::SetIcon(const IconImage& icon)
 {
     if (m_destroyed)
         return;
-    m_display.SetIcon(m_handle, icon);
+    m_display.Manager().SetIcon(m_handle, icon);
     XFlush(m_connection);
 }
 
@@ -133,7 +133,7 @@ void X11Window::SetOuterBounds(const Rect& outer)
 {
     if (m_destroyed)
         return;
-    m_extents = m_display.ReadFrameExtents(m_handle);
+    m_extents = m_display.Manager().ReadFrameExtents(m_handle);
     Size client = ClientSizeFor(outer);
     // A dialog's fixed size has to allow the new size before asking for it.
     WriteNormalHints(outer, client);
@@ -156,7 +156,7 @@ Rect X11Window::OuterBounds() const
     unsigned int width = 0, height = 0, border = 0, depth = 0;
     int local_x, local_y;
     XGetGeometry(m_connection, m_handle, &root, &local_x, &local_y, &width, &height, &border, &depth);
-    FrameExtents frame = m_display.ReadFrameExtents(m_handle);
+    FrameExtents frame = m_display.Manager().ReadFrameExtents(m_handle);
     Rect bounds { x, y, int(width) + frame.left + frame.right, int(height) + frame.top + frame.bottom };
     // Until the manager has put the window into its frame (and again after
     // it let go of it), the window itself stands where the frame's corner goes.
@@ -204,8 +204,8 @@ void X11Window::Activate()
 {
     if (m_destroyed)
         return;
-    if (m_display.WindowManagerRunning()) {
-        m_display.SendToRoot(m_handle, m_display.Atoms().net_active_window,
+    if (m_display.Manager().Running()) {
+        m_display.Manager().SendToRoot(m_handle, m_display.Atoms().net_active_window,
             { k_source_application, long(m_display.LastUserTime()), 0, 0, 0 });
     } else {
         XWindowAttributes attributes;
@@ -214,6 +214,13 @@ void X11Window::Activate()
     }
     XRaiseWindow(m_connection, m_handle);
     XFlush(m_connection);
+}
+
+void X11Window::Mapped()
+{
+    // Without a manager nobody hands out the focus; a window that comes up takes it.
+    if (!m_display.Manager().Running())
+        XSetInputFocus(m_connection, m_handle, RevertToParent, CurrentTime);
 }
 
 PixelBuffer X11Window::BackBuffer()
@@ -247,11 +254,11 @@ bool X11Window::UpdateSize(Size size)
     return true;
 }
 
-std::optional<Rect> X11Window::AddExposure(const Rect& area, unsigned long serial, bool last)
+void X11Window::Expose(const Rect& area, unsigned long serial, bool last)
 {
     // An exposure the server made before it drew a present of the whole window is mended
     // already. That is what a window mapped without a manager gets: its first paint is sent
-    // before the map's exposure is read, and painting it again would only cost the server
+    // before the map's exposure is read, and putting it back would only cost the server
     // another copy of the window.
     bool mended = m_whole_put && serial < m_whole_put->first_request
         && area.Intersected({ 0, 0, m_whole_put->size.width, m_whole_put->size.height }) == area;
@@ -263,9 +270,10 @@ std::optional<Rect> X11Window::AddExposure(const Rect& area, unsigned long seria
     } else if (!mended) {
         m_exposed = area;
     }
-    if (!last)
-        return std::nullopt;
-    return std::exchange(m_exposed, std::nullopt);
+    if (!last || !m_exposed || m_destroyed)
+        return;
+    Rect exposed = *std::exchange(m_exposed, std::nullopt);
+    m_surface.PutBack(m_handle, m_gc, exposed.Intersected({ 0, 0, m_size.width, m_size.height }));
 }
 
 Size X11Window::ClientSizeFor(const Rect& outer) const
@@ -326,7 +334,7 @@ void X11Window::ChangeMaximized(bool maximized)
         return;
     }
     const X11Atoms& atoms = m_display.Atoms();
-    m_display.SendToRoot(m_handle, atoms.net_wm_state,
+    m_display.Manager().SendToRoot(m_handle, atoms.net_wm_state,
         { maximized ? k_state_add : k_state_remove, long(atoms.net_wm_state_maximized_vert),
             long(atoms.net_wm_state_maximized_horz), k_source_application, 0 });
 }

@@ -40,8 +40,10 @@ public:
     /// True when the size differs from the one last reported.
     bool UpdateSize(Size size);
     /// Collects a series of exposures, made when the server had done the request numbered
-    /// `serial`; their bounding box once the last came.
-    std::optional<Rect> AddExposure(const Rect& area, unsigned long serial, bool last);
+    /// `serial`, and puts back what was last presented there once the last came.
+    void Expose(const Rect& area, unsigned long serial, bool last);
+    /// The window came up.
+    void Mapped();
 
 private:
     Size ClientSizeFor(const Rect& outer) const;

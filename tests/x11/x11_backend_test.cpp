@@ -252,15 +252,52 @@ std::optional<Event> PumpUntilKind(
 
 // Keeps the display's events flowing while waiting for something another
 // client observes.
-bool PumpUntilTrue(platform::Display& display, const std::function<bool()>& condition)
+bool PumpUntilTrue(platform::Display& display, const std::function<bool()>& condition,
+    std::chrono::milliseconds patience = k_patience)
 {
-    auto deadline = display.Now() + k_patience;
+    auto deadline = display.Now() + patience;
     while (!condition()) {
         if (display.Now() >= deadline)
             return false;
         display.NextEvent(display.Now() + 20ms);
     }
     return true;
+}
+
+bool Viewable(::Display* connection, ::Window window)
+{
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes(connection, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// Shows the window and waits until the server shows it and the backend has taken in
+// everything the map brought.
+bool ShowAndSettle(
+    platform::Display& display, platform::Window& window, Probe& probe, ShowState state = ShowState::Normal)
+{
+    window.Show(state);
+    if (!PumpUntilTrue(display, [&] { return Viewable(probe.Connection(), HandleOf(window)); }))
+        return false;
+    XSync(static_cast<platform::X11Display&>(display).Connection(), False);
+    while (display.Pending())
+        display.NextEvent(display.Now());
+    return true;
+}
+
+// Another client's window over part of the screen, there and gone again: what it covered
+// of the windows below is lost.
+void CoverAndUncover(Probe& probe, const Rect& area)
+{
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(probe.Connection(), DefaultScreen(probe.Connection()));
+    ::Window cover = XCreateWindow(probe.Connection(), probe.Root(), area.x, area.y, unsigned(area.width),
+        unsigned(area.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+        CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(probe.Connection(), cover);
+    XSync(probe.Connection(), False);
+    XDestroyWindow(probe.Connection(), cover);
+    XSync(probe.Connection(), False);
 }
 
 void RunCommand(const std::string& command)
@@ -338,11 +375,21 @@ protected:
     void SyncBackend() { XSync(static_cast<platform::X11Display&>(*m_display).Connection(), False); }
     platform::Display& display() { return *m_display; }
 
-    /// Shows the window and waits until it has been painted on once.
-    void ShowAndWaitForExpose(platform::Window& window, ShowState state = ShowState::Normal)
+    void ShowAndWaitUntilMapped(platform::Window& window)
     {
-        window.Show(state);
-        ASSERT_TRUE(PumpUntilKind(display(), EventKind::Expose, &window));
+        ASSERT_TRUE(ShowAndSettle(display(), window, probe()));
+    }
+
+    /// Activates the window and waits until it has the keyboard focus.
+    void Focus(platform::Window& window)
+    {
+        window.Activate();
+        ASSERT_TRUE(PumpUntilTrue(display(), [&] {
+            ::Window focus = None;
+            int revert = 0;
+            XGetInputFocus(probe().Connection(), &focus, &revert);
+            return focus == HandleOf(window);
+        }));
     }
 
     inline static std::unique_ptr<test_support::Xvfb> s_server;
@@ -447,7 +494,7 @@ TEST_F(X11WithoutManager, WindowTakesTheRequestedPlaceAndNamesItsProgram)
     auto window = CreateWindow(display(), k_requested);
     EXPECT_EQ(window->ClientSize(), (Size { 496, 486 }));
     EXPECT_EQ(window->OuterBounds(), k_requested);
-    ShowAndWaitForExpose(*window);
+    ShowAndWaitUntilMapped(*window);
     ::Window handle = HandleOf(*window);
     EXPECT_EQ(probe().Geometry(handle), k_requested);
     EXPECT_EQ(window->OuterBounds(), k_requested);
@@ -505,6 +552,7 @@ TEST_F(X11WithoutManager, TitlesAndIconsReachTheWindowAndTheLeader)
 {
     auto window = CreateWindow(display(), k_requested);
     ::Window handle = HandleOf(*window);
+    SyncBackend();
     XWMHints* hints = XGetWMHints(probe().Connection(), handle);
     ASSERT_TRUE(hints);
     ::Window leader = hints->window_group;
@@ -560,10 +608,7 @@ TEST_F(X11WithoutManager, DialogIsAModalFixedSizeTransientOfItsOwner)
 TEST_F(X11WithoutManager, PresentPutsTheBackBufferOnScreen)
 {
     auto window = CreateWindow(display(), k_requested);
-    window->Show(ShowState::Normal);
-    auto expose = PumpUntilKind(display(), EventKind::Expose, window.get());
-    ASSERT_TRUE(expose);
-    EXPECT_EQ(expose->area, (Rect { 0, 0, 496, 486 }));
+    ShowAndWaitUntilMapped(*window);
     ::Window handle = HandleOf(*window);
 
     platform::PixelBuffer buffer = window->BackBuffer();
@@ -591,20 +636,60 @@ TEST_F(X11WithoutManager, PresentPutsTheBackBufferOnScreen)
     EXPECT_EQ(wrong, 0);
 }
 
-// Shown and presented before its map's exposure is read, the window has nothing to mend; an
-// exposure made after the present still comes.
-TEST_F(X11WithoutManager, AnExposureOlderThanAPresentOfTheWholeWindowIsDropped)
+// What another window uncovers is put back by the backend from what was presented: the
+// program hears nothing of it and paints nothing.
+TEST_F(X11WithoutManager, AnUncoveredPartIsPutBackWithoutAnEvent)
 {
     auto window = CreateWindow(display(), k_requested);
+    ShowAndWaitUntilMapped(*window);
+    ::Window handle = HandleOf(*window);
+    Paint(window->BackBuffer(), Pattern);
+    window->Present(std::array { Rect { 0, 0, 496, 486 } });
+    const std::vector<uint32_t> presented = probe().Pixels(handle, { 0, 0, 496, 486 });
+
+    CoverAndUncover(probe(), { k_requested.x + 40, k_requested.y + 50, 200, 100 });
+    probe().SendDeleteWindow(handle);
+    std::vector<Event> seen;
+    ASSERT_TRUE(PumpUntilKind(display(), EventKind::CloseRequest, window.get(), &seen));
+    SyncBackend();
+    EXPECT_EQ(
+        std::count_if(seen.begin(), seen.end(),
+            [](const Event& e) { return e.kind != EventKind::FocusIn && e.kind != EventKind::FocusOut; }),
+        1)
+        << "only the close request reaches the program";
+    EXPECT_TRUE(probe().Pixels(handle, { 0, 0, 496, 486 }) == presented);
+}
+
+// Shown and presented before its map's exposure is read, the window has nothing to mend; an
+// exposure made after the present is put back.
+TEST_F(X11WithoutManager, AnExposureOlderThanAPresentOfTheWholeWindowIsNotPutBack)
+{
+    auto window = CreateWindow(display(), k_requested);
+    ::Window handle = HandleOf(*window);
     window->Show(ShowState::Normal);
     Paint(window->BackBuffer(), Pattern);
     window->Present(std::array { Rect { 0, 0, 496, 486 } });
     SyncBackend();
-    XClearArea(probe().Connection(), HandleOf(*window), 10, 20, 30, 40, True);
-    XFlush(probe().Connection());
-    auto expose = PumpUntilKind(display(), EventKind::Expose, window.get());
-    ASSERT_TRUE(expose);
-    EXPECT_EQ(expose->area, (Rect { 10, 20, 30, 40 })) << "the map's exposure was reported after all";
+    // Marks that only a put-back would cover; the window's background is none, so
+    // clearing a part changes no pixel there but makes an exposure of it.
+    const Rect old_part { 10, 20, 30, 40 }, new_part { 100, 100, 20, 20 };
+    GC gc = XCreateGC(probe().Connection(), handle, 0, nullptr);
+    XSetForeground(probe().Connection(), gc, 0x000000);
+    for (const Rect& r : { old_part, new_part })
+        XFillRectangle(probe().Connection(), handle, gc, r.x, r.y, unsigned(r.width), unsigned(r.height));
+    XFreeGC(probe().Connection(), gc);
+    XClearArea(probe().Connection(), handle, new_part.x, new_part.y, unsigned(new_part.width),
+        unsigned(new_part.height), True);
+    XSync(probe().Connection(), False);
+
+    std::vector<uint32_t> expected;
+    for (int y = new_part.y; y < new_part.Bottom(); ++y)
+        for (int x = new_part.x; x < new_part.Right(); ++x)
+            expected.push_back(Pattern(x, y));
+    ASSERT_TRUE(PumpUntilTrue(display(), [&] { return probe().Pixels(handle, new_part) == expected; }));
+    EXPECT_EQ(
+        probe().Pixels(handle, old_part), std::vector<uint32_t>(size_t(old_part.width * old_part.height), 0u))
+        << "the map's exposure was put back after all";
 }
 
 // Both ways of getting pixels to the server, including growth of the image.
@@ -617,17 +702,18 @@ TEST_F(X11WithoutManager, SurfaceCopiesPixelsWithAndWithoutSharedMemory)
         Pixmap target
             = XCreatePixmap(connection, probe().Root(), 320, 240, unsigned(DefaultDepth(connection, screen)));
         GC gc = XCreateGC(connection, target, 0, nullptr);
-        bool shm_allowed = shm;
+        platform::X11ShmPolicy shm_policy(
+            shm ? platform::X11ShmPolicy::Offer::Offered : platform::X11ShmPolicy::Offer::NotOffered);
         {
             const platform::X11PixelFormat format(
                 platform::X11PixelFormat::Channels { 0xFF0000, 0x00FF00, 0x0000FF }, 32,
                 platform::X11PixelFormat::ByteOrder::LeastSignificantFirst);
-            platform::X11Surface surface(connection, shm_allowed, format);
+            platform::X11Surface surface(connection, shm_policy, format);
             for (Size size : { Size { 100, 50 }, Size { 320, 240 } }) {
                 platform::PixelBuffer buffer = surface.Pixels(size);
                 ASSERT_EQ((Size { buffer.width, buffer.height }), size);
                 // The segment is either in use or turned down for good.
-                EXPECT_EQ(surface.UsesShm(), shm_allowed);
+                EXPECT_EQ(surface.UsesShm(), shm_policy.Allowed());
                 EXPECT_TRUE(shm || !surface.UsesShm());
                 Paint(buffer, [&](int x, int y) { return Pattern(x + size.width, y); });
                 surface.Put(target, gc, { 0, 0, size.width, size.height });
@@ -662,7 +748,7 @@ TEST_F(X11WithoutManager, SurfaceCopiesPixelsWithAndWithoutSharedMemory)
 TEST_F(X11WithoutManager, ResizeIsReportedOnlyWhenTheSizeChanges)
 {
     auto window = CreateWindow(display(), k_requested);
-    ShowAndWaitForExpose(*window);
+    ShowAndWaitUntilMapped(*window);
     ::Window handle = HandleOf(*window);
 
     // The old size once more, as a manager confirming a move would send it.
@@ -710,7 +796,7 @@ TEST_F(X11WithoutManager, AWindowLargerThanTheScreenKeepsABufferOfTheScreensSize
         SCOPED_TRACE(c.what);
         testing::internal::CaptureStderr();
         auto window = CreateWindow(display(), k_requested);
-        ShowAndWaitForExpose(*window);
+        ShowAndWaitUntilMapped(*window);
         ::Window handle = HandleOf(*window);
         if (c.synthetic) {
             XEvent configure {};
@@ -744,12 +830,65 @@ TEST_F(X11WithoutManager, AWindowLargerThanTheScreenKeepsABufferOfTheScreensSize
     }
 }
 
+// Whether a manager runs is read when the root's check property changes and when the
+// manager's check window goes; a window that comes up without one takes the focus.
+TEST_F(X11WithoutManager, AManagerIsNoticedWhenItComesAndWhenItGoes)
+{
+    const auto& manager = static_cast<platform::X11Display&>(display()).Manager();
+    ::Display* other = probe().Connection();
+    auto focused = [&] {
+        ::Window focus = None;
+        int revert = 0;
+        XGetInputFocus(other, &focus, &revert);
+        return focus;
+    };
+    EXPECT_FALSE(manager.Running());
+    auto first = CreateWindow(display(), { 0, 0, 200, 200 });
+    ShowAndWaitUntilMapped(*first);
+    EXPECT_TRUE(PumpUntilTrue(display(), [&] { return focused() == HandleOf(*first); }));
+
+    // A check window that names itself, named by the root: a manager runs, and hands out the focus.
+    ::Window check = XCreateSimpleWindow(other, probe().Root(), 0, 0, 1, 1, 0, 0, 0);
+    long id = long(check);
+    XChangeProperty(other, check, probe().Intern("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(&id), 1);
+    probe().SetRootProperty("_NET_SUPPORTING_WM_CHECK", XA_WINDOW, { id });
+    EXPECT_TRUE(PumpUntilTrue(display(), [&] { return manager.Running(); }));
+    auto second = CreateWindow(display(), { 300, 0, 200, 200 });
+    ShowAndWaitUntilMapped(*second);
+    SyncBackend();
+    EXPECT_EQ(focused(), HandleOf(*first));
+
+    // It dies and leaves the root's property behind.
+    XDestroyWindow(other, check);
+    XSync(other, False);
+    EXPECT_TRUE(PumpUntilTrue(display(), [&] { return !manager.Running(); }));
+    second->Hide();
+    ShowAndWaitUntilMapped(*second);
+    EXPECT_TRUE(PumpUntilTrue(display(), [&] { return focused() == HandleOf(*second); }));
+
+    // A root property naming a window that does not name itself is no manager either, and
+    // asking that window changes nothing of what it sends, nor what the root sends.
+    probe().SetRootProperty("_NET_SUPPORTING_WM_CHECK", XA_WINDOW, { long(HandleOf(*first)) });
+    EXPECT_FALSE(PumpUntilTrue(
+        display(), [&] { return manager.Running(); }, 300ms));
+    check = XCreateSimpleWindow(other, probe().Root(), 0, 0, 1, 1, 0, 0, 0);
+    id = long(check);
+    XChangeProperty(other, check, probe().Intern("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(&id), 1);
+    probe().SetRootProperty("_NET_SUPPORTING_WM_CHECK", XA_WINDOW, { id });
+    EXPECT_TRUE(PumpUntilTrue(display(), [&] { return manager.Running(); }));
+    probe().SendDeleteWindow(HandleOf(*first));
+    EXPECT_TRUE(PumpUntilKind(display(), EventKind::CloseRequest, first.get()));
+    XDestroyWindow(other, check);
+}
+
 TEST_F(X11WithoutManager, ActivateMovesTheFocus)
 {
     auto first = CreateWindow(display(), { 0, 0, 200, 200 });
     auto second = CreateWindow(display(), { 300, 0, 200, 200 });
-    ShowAndWaitForExpose(*first);
-    ShowAndWaitForExpose(*second);
+    ShowAndWaitUntilMapped(*first);
+    ShowAndWaitUntilMapped(*second);
 
     first->Activate();
     ASSERT_TRUE(PumpUntilKind(display(), EventKind::FocusIn, first.get()));
@@ -763,9 +902,8 @@ TEST_F(X11WithoutManager, ActivateMovesTheFocus)
 TEST_F(X11WithoutManager, InputArrivesUntilTheWindowIsDisabled)
 {
     auto window = CreateWindow(display(), k_requested);
-    ShowAndWaitForExpose(*window);
-    window->Activate();
-    ASSERT_TRUE(PumpUntilKind(display(), EventKind::FocusIn, window.get()));
+    ShowAndWaitUntilMapped(*window);
+    Focus(*window);
 
     RunCommand("xdotool mousemove 600 200");
     auto motion = PumpUntil(display(), [&](const Event& e) {
@@ -816,9 +954,8 @@ TEST_F(X11WithoutManager, InputArrivesUntilTheWindowIsDisabled)
 TEST_F(X11WithoutManager, TheKeypadNavigatesLikeTheMainBlock)
 {
     auto window = CreateWindow(display(), k_requested);
-    ShowAndWaitForExpose(*window);
-    window->Activate();
-    ASSERT_TRUE(PumpUntilKind(display(), EventKind::FocusIn, window.get()));
+    ShowAndWaitUntilMapped(*window);
+    Focus(*window);
 
     RunCommand("xdotool key KP_Left KP_Right KP_Up KP_Down KP_Prior KP_Next KP_Home KP_End");
     std::vector<Event> seen;
@@ -838,9 +975,8 @@ TEST_F(X11WithoutManager, TheKeypadNavigatesLikeTheMainBlock)
 TEST_F(X11WithoutManager, HeldKeyRepeatsPressesWithoutReleases)
 {
     auto window = CreateWindow(display(), k_requested);
-    ShowAndWaitForExpose(*window);
-    window->Activate();
-    ASSERT_TRUE(PumpUntilKind(display(), EventKind::FocusIn, window.get()));
+    ShowAndWaitUntilMapped(*window);
+    Focus(*window);
 
     // Long enough for the server's autorepeat to start.
     RunCommand("xdotool keydown a sleep 1 keyup a");
@@ -859,7 +995,7 @@ TEST_F(X11WithoutManager, HeldKeyRepeatsPressesWithoutReleases)
 TEST_F(X11WithoutManager, QueuedMotionsComeOutAsTheLatestOne)
 {
     auto window = CreateWindow(display(), k_requested);
-    ShowAndWaitForExpose(*window);
+    ShowAndWaitUntilMapped(*window);
     ::Window handle = HandleOf(*window);
 
     constexpr int k_motions = 20;
@@ -893,6 +1029,7 @@ TEST_F(X11WithoutManager, NextEventWaitsUntilTheDeadlineAndNoLonger)
 
     // Something queued comes out even when the deadline has passed.
     auto window = CreateWindow(display(), k_requested);
+    SyncBackend();
     EXPECT_FALSE(display().Pending());
     probe().SendDeleteWindow(HandleOf(*window));
     auto give_up = display().Now() + k_patience;
@@ -916,11 +1053,10 @@ TEST_F(X11WithoutManager, ProtocolErrorsAreReportedAndSurvivedButNotThoseOfWindo
     Rect bounds = window->OuterBounds();
     window.reset();
     auto other = CreateWindow(display(), k_requested);
-    other->Show(ShowState::Normal);
-    bool exposed = PumpUntilKind(display(), EventKind::Expose, other.get()).has_value();
+    bool mapped = ShowAndSettle(display(), *other, probe());
     std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(bounds, Rect {});
-    EXPECT_TRUE(exposed);
+    EXPECT_TRUE(mapped);
     EXPECT_EQ(errors, "");
 
     // Any other error is reported in one line, and the connection goes on.
@@ -997,12 +1133,18 @@ TEST(X11Open, DrawsOnScreensOfEveryDepthAndSaysWhenThereIsNoServer)
         ASSERT_TRUE(opened.display) << opened.failure;
         EXPECT_EQ(static_cast<platform::X11Display&>(*opened.display).Depth(), depth);
         auto window = CreateWindow(*opened.display, { 10, 10, 200, 100 });
-        window->Show(ShowState::Normal);
-        ASSERT_TRUE(PumpUntilKind(*opened.display, EventKind::Expose, window.get()));
+        Probe probe;
+        ASSERT_TRUE(ShowAndSettle(*opened.display, *window, probe));
         platform::PixelBuffer buffer = window->BackBuffer();
         EXPECT_EQ(buffer.depth, depth) << "the picture rules go by the screen's depth";
         Paint(buffer, Pattern);
         window->Present(std::array { Rect { 0, 0, buffer.width, buffer.height } });
+        // Put back as it was converted on the way out.
+        const Rect client { 0, 0, 200, 100 };
+        const std::vector<uint32_t> presented = probe.Pixels(HandleOf(*window), client);
+        CoverAndUncover(probe, { 20, 30, 100, 50 });
+        EXPECT_TRUE(PumpUntilTrue(
+            *opened.display, [&] { return probe.Pixels(HandleOf(*window), client) == presented; }));
         window.reset();
         opened.display.reset();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no X errors";
@@ -1032,16 +1174,15 @@ TEST(X11Open, FallsBackToPlainImagesWhenTheServerCannotMapSharedMemory)
 
     // The refused segment is the backend's business, not the user's.
     testing::internal::CaptureStderr();
-    window->Show(ShowState::Normal);
-    bool exposed = PumpUntilKind(*display, EventKind::Expose, window.get()).has_value();
+    bool mapped = ShowAndSettle(*display, *window, probe);
     platform::PixelBuffer buffer = window->BackBuffer();
     Paint(buffer, Pattern);
     window->Present(std::array { Rect { 0, 0, buffer.width, buffer.height } });
     std::string errors = testing::internal::GetCapturedStderr();
 
-    EXPECT_TRUE(exposed);
+    EXPECT_TRUE(mapped);
     EXPECT_EQ(errors, "");
-    EXPECT_FALSE(static_cast<platform::X11Display&>(*display).ShmAllowed());
+    EXPECT_FALSE(static_cast<platform::X11Display&>(*display).Shm().Allowed());
     std::vector<uint32_t> expected;
     for (int y = 0; y < k_requested.height; ++y)
         for (int x = 0; x < k_requested.width; ++x)
@@ -1171,8 +1312,8 @@ TEST_F(X11WithManager, ActivateAsksTheManagerForFocus)
 {
     auto first = CreateWindow(display(), { 0, 0, 300, 300 });
     auto second = CreateWindow(display(), { 400, 0, 300, 300 });
-    ShowAndWaitForExpose(*first);
-    ShowAndWaitForExpose(*second);
+    ShowAndWaitUntilMapped(*first);
+    ShowAndWaitUntilMapped(*second);
     auto active = [&] {
         auto value = probe().Longs(probe().Root(), "_NET_ACTIVE_WINDOW");
         return value.empty() ? 0ul : value[0];

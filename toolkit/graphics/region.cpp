@@ -73,12 +73,6 @@ bool Region::IsEmpty() const
     return cairo_region_is_empty(m_region);
 }
 
-bool Region::Covers(const platform::Rect& rect) const
-{
-    cairo_rectangle_int_t r = ToCairo(rect);
-    return cairo_region_contains_rectangle(m_region, &r) == CAIRO_REGION_OVERLAP_IN;
-}
-
 std::vector<platform::Rect> Region::Rects() const
 {
     std::vector<platform::Rect> rects(size_t(cairo_region_num_rectangles(m_region)));

@@ -23,8 +23,6 @@ public:
     void Add(const platform::Rect& rect);
     void Subtract(const platform::Rect& rect);
     bool IsEmpty() const;
-    /// True when every pixel of the rectangle is in the region.
-    bool Covers(const platform::Rect& rect) const;
     std::vector<platform::Rect> Rects() const;
 
 private:
