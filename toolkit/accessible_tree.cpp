@@ -47,8 +47,8 @@ namespace {
                 AddEach(container, *list, origin, into);
         }
 
-        void AddEach(
-            const TWinControl& container, const std::vector<TControl*>& list, Point origin, AccessibleNode& into)
+        void AddEach(const TWinControl& container, const std::vector<TControl*>& list, Point origin,
+            AccessibleNode& into)
         {
             for (const TControl* control : list) {
                 if (!control->Visible())

@@ -128,7 +128,8 @@ void TApplication::Run()
 void TApplication::PaintForms()
 {
     // Forms that have gone since their paint failed are forgotten.
-    std::erase_if(m_starved_forms, [](TForm* form) { return std::ranges::find(TForm::All(), form) == TForm::All().end(); });
+    std::erase_if(m_starved_forms,
+        [](TForm* form) { return std::ranges::find(TForm::All(), form) == TForm::All().end(); });
     // Painting runs the controls' code, which may make or end forms: the list is copied first.
     for (TForm* form : std::vector(TForm::All())) {
         bool starved = std::ranges::find(m_starved_forms, form) != m_starved_forms.end();
