@@ -104,6 +104,100 @@ namespace {
         return S_FALSE;
     }
 
+    IAccessible* NewObject(std::shared_ptr<AccessibleHost> host, uint64_t node);
+
+    // A node as a client is handed it: by child id, or as an object of its own when it holds others.
+    void Refer(AccessibleHost& host, const std::shared_ptr<AccessibleHost>& shared, const AccessibleNode& node,
+        const AccessibleNode* self, VARIANT* out)
+    {
+        if (&node == self) {
+            out->vt = VT_I4;
+            out->lVal = CHILDID_SELF;
+        } else if (node.children.empty()) {
+            out->vt = VT_I4;
+            out->lVal = host.ChildId(node.id);
+        } else {
+            out->vt = VT_DISPATCH;
+            out->pdispVal = NewObject(shared, node.id);
+        }
+    }
+
+    // The children of a node, as AccessibleChildren reads them: the child ids are the nodes' own,
+    // not their places, so they stay when a control before them comes or goes.
+    class ChildEnumerator final : public IEnumVARIANT {
+    public:
+        ChildEnumerator(std::shared_ptr<AccessibleHost> host, uint64_t node, ULONG next)
+            : m_host(std::move(host))
+            , m_node(node)
+            , m_next(next)
+        {
+        }
+
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+        {
+            if (!out)
+                return E_POINTER;
+            if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IEnumVARIANT)) {
+                *out = static_cast<IEnumVARIANT*>(this);
+                AddRef();
+                return S_OK;
+            }
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
+        ULONG STDMETHODCALLTYPE Release() override
+        {
+            ULONG left = --m_references;
+            if (left == 0)
+                delete this;
+            return left;
+        }
+
+        HRESULT STDMETHODCALLTYPE Next(ULONG wanted, VARIANT* out, ULONG* fetched) override
+        {
+            if (!out)
+                return E_INVALIDARG;
+            const AccessibleNode* node = m_host->Node(m_node);
+            if (!node)
+                return CO_E_OBJNOTCONNECTED;
+            ULONG given = 0;
+            for (; given < wanted && m_next < node->children.size(); ++given, ++m_next) {
+                VariantInit(&out[given]);
+                Refer(*m_host, m_host, node->children[m_next], node, &out[given]);
+            }
+            if (fetched)
+                *fetched = given;
+            return given == wanted ? S_OK : S_FALSE;
+        }
+        HRESULT STDMETHODCALLTYPE Skip(ULONG count) override
+        {
+            const AccessibleNode* node = m_host->Node(m_node);
+            if (!node)
+                return CO_E_OBJNOTCONNECTED;
+            m_next += count;
+            return m_next <= node->children.size() ? S_OK : S_FALSE;
+        }
+        HRESULT STDMETHODCALLTYPE Reset() override
+        {
+            m_next = 0;
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** out) override
+        {
+            if (!out)
+                return E_INVALIDARG;
+            *out = new ChildEnumerator(m_host, m_node, m_next);
+            return S_OK;
+        }
+
+    private:
+        std::shared_ptr<AccessibleHost> m_host;
+        uint64_t m_node;
+        ULONG m_next;
+        std::atomic<ULONG> m_references { 1 };
+    };
+
     class MsaaObject final : public IAccessible {
     public:
         MsaaObject(std::shared_ptr<AccessibleHost> host, uint64_t node)
@@ -120,6 +214,10 @@ namespace {
             if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, IID_IAccessible)) {
                 *out = static_cast<IAccessible*>(this);
                 AddRef();
+                return S_OK;
+            }
+            if (IsEqualIID(iid, IID_IEnumVARIANT)) {
+                *out = static_cast<IEnumVARIANT*>(new ChildEnumerator(m_host, m_node, 0));
                 return S_OK;
             }
             *out = nullptr;
@@ -392,19 +490,9 @@ namespace {
 
         HRESULT Missing() const { return m_host->Window() ? E_INVALIDARG : CO_E_OBJNOTCONNECTED; }
 
-        // A node as a client is handed it: by child id, or as an object of its own when it holds others.
         HRESULT Refer(const AccessibleNode& node, VARIANT* out) const
         {
-            if (&node == Self()) {
-                out->vt = VT_I4;
-                out->lVal = CHILDID_SELF;
-            } else if (node.children.empty()) {
-                out->vt = VT_I4;
-                out->lVal = m_host->ChildId(node.id);
-            } else {
-                out->vt = VT_DISPATCH;
-                out->pdispVal = NewMsaaObject(m_host, node.id);
-            }
+            platform::Refer(*m_host, m_host, node, Self(), out);
             return S_OK;
         }
 
@@ -415,9 +503,16 @@ namespace {
 
 }
 
+namespace {
+    IAccessible* NewObject(std::shared_ptr<AccessibleHost> host, uint64_t node)
+    {
+        return new MsaaObject(std::move(host), node);
+    }
+}
+
 IAccessible* NewMsaaObject(std::shared_ptr<AccessibleHost> host, uint64_t node)
 {
-    return new MsaaObject(std::move(host), node);
+    return NewObject(std::move(host), node);
 }
 
 }
