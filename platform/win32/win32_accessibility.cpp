@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/win32/win32_accessibility.h"
 
-
 #include "platform/win32/win32_msaa.h"
 #include "platform/win32/win32_uia.h"
 
@@ -121,4 +120,3 @@ void Win32Accessibility::SetTree(const AccessibleNode& tree)
 #include <windows.h>
 
 #include <oleacc.h>
-

@@ -20,7 +20,8 @@ class Win32Accessibility {
 public:
     /// `post` takes a client's request to the program; `client_seen` is told of every request for
     /// the window's objects.
-    Win32Accessibility(HWND__* window, std::function<void(const Event&)> post, std::function<void()> client_seen);
+    Win32Accessibility(
+        HWND__* window, std::function<void(const Event&)> post, std::function<void()> client_seen);
     /// Cuts every object handed out from the window.
     ~Win32Accessibility();
     Win32Accessibility(const Win32Accessibility&) = delete;

@@ -45,7 +45,8 @@ inline constexpr int k_children_invalidated = 2;
 
 using ReturnRawElementProviderFunction = LRESULT(WINAPI*)(HWND, WPARAM, LPARAM, IRawElementProviderSimple*);
 using HostProviderFromHwndFunction = HRESULT(WINAPI*)(HWND, IRawElementProviderSimple**);
-using RaisePropertyChangedFunction = HRESULT(WINAPI*)(IRawElementProviderSimple*, PROPERTYID, VARIANT, VARIANT);
+using RaisePropertyChangedFunction
+    = HRESULT(WINAPI*)(IRawElementProviderSimple*, PROPERTYID, VARIANT, VARIANT);
 using RaiseAutomationEventFunction = HRESULT(WINAPI*)(IRawElementProviderSimple*, EVENTID);
 using RaiseStructureChangedFunction = HRESULT(WINAPI*)(IRawElementProviderSimple*, int, int*, int);
 using ClientsAreListeningFunction = BOOL(WINAPI*)();

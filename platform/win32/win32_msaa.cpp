@@ -107,8 +107,8 @@ namespace {
     IAccessible* NewObject(std::shared_ptr<AccessibleHost> host, uint64_t node);
 
     // A node as a client is handed it: by child id, or as an object of its own when it holds others.
-    void Refer(AccessibleHost& host, const std::shared_ptr<AccessibleHost>& shared, const AccessibleNode& node,
-        const AccessibleNode* self, VARIANT* out)
+    void Refer(AccessibleHost& host, const std::shared_ptr<AccessibleHost>& shared,
+        const AccessibleNode& node, const AccessibleNode* self, VARIANT* out)
     {
         if (&node == self) {
             out->vt = VT_I4;
@@ -211,7 +211,8 @@ namespace {
         {
             if (!out)
                 return E_POINTER;
-            if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, IID_IAccessible)) {
+            if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)
+                || IsEqualIID(iid, IID_IAccessible)) {
                 *out = static_cast<IAccessible*>(this);
                 AddRef();
                 return S_OK;
@@ -245,7 +246,8 @@ namespace {
         {
             return E_NOTIMPL;
         }
-        HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+        HRESULT STDMETHODCALLTYPE Invoke(
+            DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
         {
             return E_NOTIMPL;
         }
@@ -395,7 +397,8 @@ namespace {
             return S_OK;
         }
 
-        HRESULT STDMETHODCALLTYPE accLocation(long* x, long* y, long* width, long* height, VARIANT child) override
+        HRESULT STDMETHODCALLTYPE accLocation(
+            long* x, long* y, long* width, long* height, VARIANT child) override
         {
             if (!x || !y || !width || !height)
                 return E_INVALIDARG;
@@ -421,7 +424,8 @@ namespace {
             if (direction == NAVDIR_FIRSTCHILD || direction == NAVDIR_LASTCHILD) {
                 if (from->children.empty())
                     return S_FALSE;
-                return Refer(direction == NAVDIR_FIRSTCHILD ? from->children.front() : from->children.back(), end);
+                return Refer(
+                    direction == NAVDIR_FIRSTCHILD ? from->children.front() : from->children.back(), end);
             }
             if (direction != NAVDIR_NEXT && direction != NAVDIR_PREVIOUS)
                 return E_INVALIDARG;
@@ -468,7 +472,8 @@ namespace {
                 return DISP_E_MEMBERNOTFOUND;
             if (!node->Has(AccessibleState::Enabled))
                 return E_ACCESSDENIED;
-            std::optional<int> value = ParseAccessibleValue(text ? std::wstring_view(text) : std::wstring_view());
+            std::optional<int> value
+                = ParseAccessibleValue(text ? std::wstring_view(text) : std::wstring_view());
             if (!value)
                 return E_INVALIDARG;
             m_host->Request({ .kind = EventKind::AccessibleSetValue, .node = node->id, .value = *value });

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/win32/win32_uia.h"
 
-
 #include "platform/win32/win32_msaa.h"
 #include "platform/win32/win32_text.h"
 
@@ -217,7 +216,8 @@ public:
     }
 
     // IRawElementProviderFragment
-    HRESULT STDMETHODCALLTYPE Navigate(NavigateDirection direction, IRawElementProviderFragment** out) override
+    HRESULT STDMETHODCALLTYPE Navigate(
+        NavigateDirection direction, IRawElementProviderFragment** out) override
     {
         if (!out)
             return E_INVALIDARG;
@@ -302,13 +302,15 @@ public:
         if (!Self())
             return automation::k_element_not_available;
         IRawElementProviderSimple* root = m_providers->Provider(AccessibleHost::k_root);
-        HRESULT result = root->QueryInterface(IID_IRawElementProviderFragmentRoot, reinterpret_cast<void**>(out));
+        HRESULT result
+            = root->QueryInterface(IID_IRawElementProviderFragmentRoot, reinterpret_cast<void**>(out));
         root->Release();
         return result;
     }
 
     // IRawElementProviderFragmentRoot
-    HRESULT STDMETHODCALLTYPE ElementProviderFromPoint(double x, double y, IRawElementProviderFragment** out) override
+    HRESULT STDMETHODCALLTYPE ElementProviderFromPoint(
+        double x, double y, IRawElementProviderFragment** out) override
     {
         if (!out)
             return E_INVALIDARG;
@@ -353,7 +355,10 @@ public:
         Host().Request({ .kind = EventKind::AccessibleSetValue, .node = node->id, .value = *asked });
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_Value(double* out) override { return Figure(UIA_RangeValueValuePropertyId, out); }
+    HRESULT STDMETHODCALLTYPE get_Value(double* out) override
+    {
+        return Figure(UIA_RangeValueValuePropertyId, out);
+    }
     HRESULT STDMETHODCALLTYPE get_IsReadOnly(BOOL* out) override
     {
         if (!out)
@@ -500,7 +505,8 @@ void AutomationProviders::Announce(
             if (was && was->range)
                 SetNumber(&old_value, was->range->value);
             SetNumber(&new_value, is->range->value);
-            m_core.raise_property_changed(simple(change.id), UIA_RangeValueValuePropertyId, old_value, new_value);
+            m_core.raise_property_changed(
+                simple(change.id), UIA_RangeValueValuePropertyId, old_value, new_value);
             break;
         case AccessibleChange::Kind::NameChanged:
             if (!m_core.raise_property_changed)

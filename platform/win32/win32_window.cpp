@@ -155,7 +155,8 @@ Win32Window::Win32Window(Win32Display& display, const WindowOptions& options)
         std::max(outer.width, 1), std::max(outer.height, 1), owner, nullptr, m_display.Instance(), this);
     UpdateSize();
     m_accessibility = std::make_unique<Win32Accessibility>(
-        m_handle, [this](const Event& event) { Post(event); }, [this] { m_display.NoteAccessibilityClient(); });
+        m_handle, [this](const Event& event) { Post(event); },
+        [this] { m_display.NoteAccessibilityClient(); });
 }
 
 Win32Window::~Win32Window()

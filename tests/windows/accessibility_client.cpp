@@ -9,8 +9,8 @@
 
 #include <windows.h>
 
-#include <oleacc.h>
 #include <ole2.h>
+#include <oleacc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -192,8 +192,9 @@ void ReadAutomation()
     if (!root)
         return;
     // The window's own provider and the program's fragment root answer together.
-    std::string seen = Property(get, root, k_control_type) + " \"" + Property(get, root, k_name) + "\" focusable "
-        + Property(get, root, k_is_keyboard_focusable) + " focused " + Property(get, root, k_has_keyboard_focus);
+    std::string seen = Property(get, root, k_control_type) + " \"" + Property(get, root, k_name)
+        + "\" focusable " + Property(get, root, k_is_keyboard_focusable) + " focused "
+        + Property(get, root, k_has_keyboard_focus);
     std::printf("accessibility: UIA root: %s\n", seen.c_str());
     Check("UIA: the root is the window Form1 (control type 50032), focusable, the focus inside it",
         seen == "50032 \"Form1\" focusable true focused false", seen);
@@ -213,7 +214,8 @@ int wmain(int argc, wchar_t** argv)
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process {};
     std::wstring command = L"\"" + std::wstring(argv[1]) + L"\"";
-    if (!CreateProcessW(argv[1], command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessW(
+            argv[1], command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
         std::fprintf(stderr, "accessibility: cannot start the program (error %lu)\n", GetLastError());
         return 1;
     }
@@ -229,7 +231,8 @@ int wmain(int argc, wchar_t** argv)
     WaitFor([] { return false; }, 1.0);
 
     IAccessible* client = nullptr;
-    HRESULT got = AccessibleObjectFromWindow(g_window, DWORD(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&client));
+    HRESULT got = AccessibleObjectFromWindow(
+        g_window, DWORD(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&client));
     Check("MSAA: the window's client object", SUCCEEDED(got) && client);
     if (!client) {
         TerminateProcess(process.hProcess, 1);
@@ -240,7 +243,8 @@ int wmain(int argc, wchar_t** argv)
     bool filled = WaitFor([&] { return SUCCEEDED(client->get_accChildCount(&count)) && count > 0; }, 10);
     Check("MSAA: the client object's children come, told by a reorder event",
         filled && WaitFor([] { return SawEvent(EVENT_OBJECT_REORDER, CHILDID_SELF); }, 5));
-    Check("MSAA: the client object is Form1, a client", Name(client, CHILDID_SELF) == "Form1" && Role(client, CHILDID_SELF) == ROLE_SYSTEM_CLIENT,
+    Check("MSAA: the client object is Form1, a client",
+        Name(client, CHILDID_SELF) == "Form1" && Role(client, CHILDID_SELF) == ROLE_SYSTEM_CLIENT,
         Name(client, CHILDID_SELF));
     std::vector<VARIANT> children(size_t(count > 0 ? count : 0));
     long obtained = 0;
@@ -254,25 +258,33 @@ int wmain(int argc, wchar_t** argv)
         LONG id = children[size_t(i)].lVal;
         LONG role = Role(client, id);
         roles.push_back(role);
-        std::printf("accessibility: child %ld: role %ld name \"%s\" value \"%s\" state 0x%lx at %s\n", id, role,
-            Name(client, id).c_str(), Value(client, id).c_str(), State(client, id), Describe(Location(client, id)).c_str());
-        (role == ROLE_SYSTEM_GRAPHIC ? image : role == ROLE_SYSTEM_STATICTEXT ? label : role == ROLE_SYSTEM_SLIDER ? slider : id) = id;
+        std::printf("accessibility: child %ld: role %ld name \"%s\" value \"%s\" state 0x%lx at %s\n", id,
+            role, Name(client, id).c_str(), Value(client, id).c_str(), State(client, id),
+            Describe(Location(client, id)).c_str());
+        (role == ROLE_SYSTEM_GRAPHIC             ? image
+                : role == ROLE_SYSTEM_STATICTEXT ? label
+                : role == ROLE_SYSTEM_SLIDER     ? slider
+                                                 : id)
+            = id;
     }
     Check("MSAA: an image, a static text and a slider, in painting order",
         roles == std::vector<LONG> { ROLE_SYSTEM_GRAPHIC, ROLE_SYSTEM_STATICTEXT, ROLE_SYSTEM_SLIDER });
-    Check("MSAA: the label's name is its caption", Name(client, label) == "트랙바를 끌어주세요.", Name(client, label));
+    Check("MSAA: the label's name is its caption", Name(client, label) == "트랙바를 끌어주세요.",
+        Name(client, label));
     Check("MSAA: the slider has no name (no label is tied to it)", Name(client, slider).empty());
     Check("MSAA: the slider's value is 169", Value(client, slider) == "169", Value(client, slider));
     LONG slider_state = State(client, slider);
     Check("MSAA: the slider is focusable and focused, not read-only",
-        (slider_state & (STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED)) == (STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED)
+        (slider_state & (STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED))
+                == (STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED)
             && !(slider_state & STATE_SYSTEM_READONLY));
     Check("MSAA: the image is not focusable", !(State(client, image) & STATE_SYSTEM_FOCUSABLE));
     POINT origin { 0, 0 };
     ClientToScreen(g_window, &origin);
     RECT slider_place = Location(client, slider);
-    Check("MSAA: the slider is at (88,112) 177 x 45 in the client", slider_place.left == origin.x + 88
-        && slider_place.top == origin.y + 112 && slider_place.right - slider_place.left == 177 && slider_place.bottom - slider_place.top == 45,
+    Check("MSAA: the slider is at (88,112) 177 x 45 in the client",
+        slider_place.left == origin.x + 88 && slider_place.top == origin.y + 112
+            && slider_place.right - slider_place.left == 177 && slider_place.bottom - slider_place.top == 45,
         Describe(slider_place));
     VARIANT hit;
     VariantInit(&hit);
@@ -287,7 +299,8 @@ int wmain(int argc, wchar_t** argv)
     PressKey(VK_RIGHT);
     bool value_event = WaitFor([&] { return SawEvent(EVENT_OBJECT_VALUECHANGE, slider); }, 10);
     std::string after_key = Value(client, slider);
-    Check("MSAA: Right moves the slider: a value event, value 170", value_event && after_key == "170", after_key);
+    Check("MSAA: Right moves the slider: a value event, value 170", value_event && after_key == "170",
+        after_key);
 
     struct Asked {
         const wchar_t* text;
@@ -301,12 +314,22 @@ int wmain(int argc, wchar_t** argv)
         BSTR text = SysAllocString(asked.text);
         HRESULT result = client->put_accValue(Child(slider), text);
         SysFreeString(text);
-        bool told = asked.result != S_OK || WaitFor([&] { return SawEvent(EVENT_OBJECT_VALUECHANGE, slider) || Value(client, slider) == asked.value; }, 10);
-        WaitFor([&] { return Location(client, image).right - Location(client, image).left == asked.image_width; }, 5);
+        bool told = asked.result != S_OK
+            || WaitFor(
+                [&] {
+                    return SawEvent(EVENT_OBJECT_VALUECHANGE, slider) || Value(client, slider) == asked.value;
+                },
+                10);
+        WaitFor(
+            [&] { return Location(client, image).right - Location(client, image).left == asked.image_width; },
+            5);
         RECT picture = Location(client, image);
-        std::string what = "MSAA: put_accValue \"" + Utf8(asked.text) + "\" gives " + asked.value + " and a picture " + std::to_string(asked.image_width) + " wide";
-        Check(what.c_str(), result == asked.result && told && Value(client, slider) == asked.value
-            && picture.right - picture.left == asked.image_width, Value(client, slider) + " " + Describe(picture));
+        std::string what = "MSAA: put_accValue \"" + Utf8(asked.text) + "\" gives " + asked.value
+            + " and a picture " + std::to_string(asked.image_width) + " wide";
+        Check(what.c_str(),
+            result == asked.result && told && Value(client, slider) == asked.value
+                && picture.right - picture.left == asked.image_width,
+            Value(client, slider) + " " + Describe(picture));
     }
 
     ReadAutomation();

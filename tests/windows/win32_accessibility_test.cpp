@@ -31,9 +31,11 @@ HRESULT WINAPI NoHostProvider(HWND, IRawElementProviderSimple** out)
     *out = nullptr;
     return S_OK;
 }
-HRESULT WINAPI RecordPropertyChange(IRawElementProviderSimple*, PROPERTYID property, VARIANT before, VARIANT after)
+HRESULT WINAPI RecordPropertyChange(
+    IRawElementProviderSimple*, PROPERTYID property, VARIANT before, VARIANT after)
 {
-    g_raised.push_back({ property, before.vt == VT_R8 ? before.dblVal : NAN, after.vt == VT_R8 ? after.dblVal : NAN });
+    g_raised.push_back(
+        { property, before.vt == VT_R8 ? before.dblVal : NAN, after.vt == VT_R8 ? after.dblVal : NAN });
     return S_OK;
 }
 HRESULT WINAPI RecordDisconnect(IRawElementProviderSimple*)
@@ -67,8 +69,8 @@ AccessibleNode Tree(uint32_t slider_states)
     return frame;
 }
 
-constexpr uint32_t k_slider_states
-    = State::Visible | State::Enabled | State::Focusable | State::Focused | State::Settable | State::Horizontal;
+constexpr uint32_t k_slider_states = State::Visible | State::Enabled | State::Focusable | State::Focused
+    | State::Settable | State::Horizontal;
 
 class AutomationProvidersTest : public testing::Test {
 protected:
@@ -78,7 +80,8 @@ protected:
         m_core.host_provider_from_hwnd = NoHostProvider;
         m_core.raise_property_changed = RecordPropertyChange;
         m_core.disconnect_provider = RecordDisconnect;
-        m_host = std::make_shared<AccessibleHost>(m_window, [this](const Event& event) { m_requests.push_back(event); });
+        m_host = std::make_shared<AccessibleHost>(
+            m_window, [this](const Event& event) { m_requests.push_back(event); });
         m_host->SetTree(Tree(k_slider_states));
         m_providers = std::make_shared<AutomationProviders>(m_host, m_core);
         g_raised.clear();
@@ -124,7 +127,8 @@ TEST_F(AutomationProvidersTest, TheSliderOffersItsRangeAndOnlyIt)
     range->get_SmallChange(&small);
     range->get_LargeChange(&large);
     range->get_IsReadOnly(&read_only);
-    EXPECT_EQ(std::vector<double>({ value, minimum, maximum, small, large }), std::vector<double>({ 169, 10, 1000, 1, 42 }));
+    EXPECT_EQ(std::vector<double>({ value, minimum, maximum, small, large }),
+        std::vector<double>({ 169, 10, 1000, 1, 42 }));
     EXPECT_FALSE(read_only);
 
     // A set value goes to the program as its request, rounded and kept within int; the control clamps it.
@@ -163,7 +167,8 @@ TEST_F(AutomationProvidersTest, TheSliderOffersItsRangeAndOnlyIt)
 
 TEST_F(AutomationProvidersTest, FragmentsFollowTheTreeAndCarryTheirProperties)
 {
-    IRawElementProviderFragment* root = As<IRawElementProviderFragment>(AccessibleHost::k_root, IID_IRawElementProviderFragment);
+    IRawElementProviderFragment* root
+        = As<IRawElementProviderFragment>(AccessibleHost::k_root, IID_IRawElementProviderFragment);
     ASSERT_NE(root, nullptr);
     std::vector<int> types;
     std::vector<IRawElementProviderFragment*> children;
@@ -181,7 +186,9 @@ TEST_F(AutomationProvidersTest, FragmentsFollowTheTreeAndCarryTheirProperties)
         child->Navigate(NavigateDirection_NextSibling, &next);
         child = next;
     }
-    EXPECT_EQ(types, (std::vector { automation::k_text_control, automation::k_slider_control, automation::k_image_control }));
+    EXPECT_EQ(types,
+        (std::vector {
+            automation::k_text_control, automation::k_slider_control, automation::k_image_control }));
     ASSERT_EQ(children.size(), 3u);
 
     IRawElementProviderFragment* parent = nullptr;
@@ -202,7 +209,8 @@ TEST_F(AutomationProvidersTest, FragmentsFollowTheTreeAndCarryTheirProperties)
     SafeArrayDestroy(first);
     SafeArrayDestroy(second);
 
-    IRawElementProviderFragmentRoot* fragment_root = As<IRawElementProviderFragmentRoot>(AccessibleHost::k_root, IID_IRawElementProviderFragmentRoot);
+    IRawElementProviderFragmentRoot* fragment_root
+        = As<IRawElementProviderFragmentRoot>(AccessibleHost::k_root, IID_IRawElementProviderFragmentRoot);
     ASSERT_NE(fragment_root, nullptr);
     IRawElementProviderFragment* focused = nullptr;
     fragment_root->GetFocus(&focused);
@@ -251,8 +259,8 @@ TEST(AccessibleValueText, OnlyANumberIsAValue)
     };
     for (Case c : { Case { L"500", 500 }, Case { L" 12 ", 12 }, Case { L"-3", -3 }, Case { L"1e3", 1000 },
              Case { L"2.5", 3 }, Case { L"5000000000", INT_MAX }, Case { L"", std::nullopt },
-             Case { L"many", std::nullopt }, Case { L"12 apples", std::nullopt }, Case { L"0x10", std::nullopt },
-             Case { L"inf", std::nullopt }, Case { L"nan", std::nullopt } })
+             Case { L"many", std::nullopt }, Case { L"12 apples", std::nullopt },
+             Case { L"0x10", std::nullopt }, Case { L"inf", std::nullopt }, Case { L"nan", std::nullopt } })
         EXPECT_EQ(ParseAccessibleValue(c.text), c.value) << std::string(c.text, c.text + wcslen(c.text));
 }
 
