@@ -69,11 +69,6 @@ namespace {
     constexpr int k_horizontal = 1;
     constexpr int k_vertical = 2;
 
-    // UIA_OrientationPropertyId and UIA_LabeledByPropertyId, which MinGW lists under other names' shadows.
-    constexpr PROPERTYID k_orientation_property = 30023;
-    constexpr PROPERTYID k_labeled_by_property = 30018;
-    constexpr PROPERTYID k_is_offscreen_property = 30022;
-
 }
 
 class AutomationElement final : public IRawElementProviderSimple,
@@ -167,16 +162,16 @@ public:
         case UIA_IsEnabledPropertyId:
             SetBool(out, node->Has(AccessibleState::Enabled));
             return S_OK;
-        case k_is_offscreen_property:
+        case UIA_IsOffscreenPropertyId:
             SetBool(out, !node->Has(AccessibleState::Visible));
             return S_OK;
-        case k_orientation_property:
+        case UIA_OrientationPropertyId:
             if (node->Has(AccessibleState::Horizontal) || node->Has(AccessibleState::Vertical)) {
                 out->vt = VT_I4;
                 out->lVal = node->Has(AccessibleState::Horizontal) ? k_horizontal : k_vertical;
             }
             return S_OK;
-        case k_labeled_by_property:
+        case UIA_LabeledByPropertyId:
             if (node->labelled_by && Host().Node(node->labelled_by)) {
                 out->vt = VT_UNKNOWN;
                 out->punkVal = m_providers->Provider(node->labelled_by);

@@ -222,7 +222,7 @@ TEST_F(AutomationProvidersTest, FragmentsFollowTheTreeAndCarryTheirProperties)
     // The slider's name comes from the label tied to it, which it names as LabeledBy.
     IRawElementProviderSimple* slider = m_providers->Provider(3);
     VARIANT labeled_by;
-    slider->GetPropertyValue(30018, &labeled_by);
+    slider->GetPropertyValue(UIA_LabeledByPropertyId, &labeled_by);
     ASSERT_EQ(labeled_by.vt, VT_UNKNOWN);
     IRawElementProviderSimple* label = m_providers->Provider(2);
     IUnknown* label_unknown = nullptr;
