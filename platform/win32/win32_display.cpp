@@ -64,6 +64,7 @@ Win32Display::Win32Display(std::string class_name, std::string& failure)
         m_depth = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
         ReleaseDC(nullptr, screen);
     }
+    ReadScreenReaderFlag();
 }
 
 Win32Display::~Win32Display()
@@ -72,6 +73,23 @@ Win32Display::~Win32Display()
         DestroyWindow(m_application_window);
     if (m_registered)
         UnregisterClassW(m_class_name.c_str(), m_instance);
+}
+
+void Win32Display::NoteAccessibilityClient()
+{
+    bool was_active = AccessibilityActive();
+    m_client_seen = true;
+    if (!was_active)
+        Post({ .kind = EventKind::AccessibilityChanged });
+}
+
+void Win32Display::ReadScreenReaderFlag()
+{
+    bool was_active = AccessibilityActive();
+    BOOL running = FALSE;
+    m_screen_reader = SystemParametersInfoW(SPI_GETSCREENREADER, 0, &running, 0) && running;
+    if (AccessibilityActive() != was_active)
+        Post({ .kind = EventKind::AccessibilityChanged });
 }
 
 Rect Win32Display::MonitorArea(Point screen_point) const

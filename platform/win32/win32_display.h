@@ -37,13 +37,18 @@ public:
     bool Pending() override;
     std::optional<Event> NextEvent(std::optional<Clock::time_point> deadline) override;
     Clock::time_point Now() const override { return Clock::now(); }
-    /// Assistive clients are not served by this backend yet.
-    bool AccessibilityActive() const override { return false; }
+    /// True once an assistive client has asked a window for its objects, or while a screen reader
+    /// says it runs: Windows has no cheaper sign that one can be there.
+    bool AccessibilityActive() const override { return m_client_seen || m_screen_reader; }
 
     // For Win32Window.
     HINSTANCE__* Instance() const { return m_instance; }
     const std::wstring& ClassName() const { return m_class_name; }
     void Post(const Event& event) { m_ready.push_back(event); }
+    /// A client asked a window for its accessible objects.
+    void NoteAccessibilityClient();
+    /// Reads again whether a screen reader says it runs (SPI_GETSCREENREADER).
+    void ReadScreenReaderFlag();
 
 private:
     /// Dispatches every message queued for the thread to the window procedures.
@@ -57,6 +62,8 @@ private:
     int m_depth { 32 };
     ShowState m_startup_show_state { ShowState::Normal };
     std::deque<Event> m_ready;
+    bool m_client_seen { false };
+    bool m_screen_reader { false };
 };
 
 }

@@ -2,6 +2,7 @@
 #include "platform/win32/win32_window.h"
 
 #include "platform/keys.h"
+#include "platform/win32/win32_accessibility.h"
 #include "platform/win32/win32_display.h"
 #include "platform/win32/win32_text.h"
 
@@ -153,10 +154,15 @@ Win32Window::Win32Window(Win32Display& display, const WindowOptions& options)
     m_handle = CreateWindowExW(extended_style, m_display.ClassName().c_str(), L"", style, outer.x, outer.y,
         std::max(outer.width, 1), std::max(outer.height, 1), owner, nullptr, m_display.Instance(), this);
     UpdateSize();
+    m_accessibility = std::make_unique<Win32Accessibility>(
+        m_handle, [this](const Event& event) { Post(event); },
+        [this] { m_display.NoteAccessibilityClient(); });
 }
 
 Win32Window::~Win32Window()
 {
+    // Its objects are cut from clients while the window still exists.
+    m_accessibility.reset();
     if (m_handle) {
         SetWindowLongPtrW(m_handle, GWLP_USERDATA, 0);
         DestroyWindow(m_handle);
@@ -261,6 +267,11 @@ void Win32Window::Activate()
     SetForegroundWindow(m_handle);
     SetActiveWindow(m_handle);
     SetFocus(m_handle);
+}
+
+void Win32Window::SetAccessibleTree(const AccessibleNode& tree)
+{
+    m_accessibility->SetTree(tree);
 }
 
 void Win32Window::SetInputEnabled(bool enabled)
@@ -451,6 +462,12 @@ bool Win32Window::Answer(unsigned message, uintptr_t wparam, intptr_t lparam, in
             ClientPoint(lparam));
         result = 0;
         return true;
+    case WM_GETOBJECT:
+        return m_accessibility && m_accessibility->AnswerGetObject(wparam, lparam, result);
+    case WM_SETTINGCHANGE:
+        if (wparam == SPI_SETSCREENREADER)
+            m_display.ReadScreenReaderFlag();
+        return false;
     case WM_MOUSEHWHEEL:
         Wheel(GET_WHEEL_DELTA_WPARAM(wparam), m_horizontal_wheel_remainder, Button::WheelRight,
             Button::WheelLeft, ClientPoint(lparam));

@@ -3,6 +3,8 @@
 
 #include "platform/backend.h"
 
+#include <memory>
+
 // The handle types of <windows.h>, which only the backend's .cpp files include.
 struct HWND__;
 struct HDC__;
@@ -13,6 +15,7 @@ struct HGDIOBJ__;
 
 namespace platform {
 
+class Win32Accessibility;
 class Win32Display;
 
 // A top-level window: its window procedure turns messages into events on the
@@ -40,8 +43,7 @@ public:
     void Activate() override;
     void SetInputEnabled(bool enabled) override;
 
-    /// Never called: the display says no assistive client is served (AccessibilityActive).
-    void SetAccessibleTree(const AccessibleNode&) override { }
+    void SetAccessibleTree(const AccessibleNode& tree) override;
     PixelBuffer BackBuffer() override;
     void Present(std::span<const Rect> areas) override;
 
@@ -71,6 +73,7 @@ private:
     unsigned m_buttons_down { 0 };
     int m_wheel_remainder { 0 };
     int m_horizontal_wheel_remainder { 0 };
+    std::unique_ptr<Win32Accessibility> m_accessibility;
 };
 
 }

@@ -277,5 +277,12 @@ else
 fi
 program=
 
+# An assistive client reads the program through MSAA and UI Automation; it starts the program itself.
+client=$(dirname "$exe")/tests/windows/accessibility_client.exe
+windows_exe=$("$wine" winepath -w "$(readlink -f "$exe")" 2>/dev/null)
+timeout 120 "$wine" "$client" "$windows_exe" 2>/dev/null | tr -d '\r' | sed 's/^accessibility: /e2e: accessibility: /'
+status=${PIPESTATUS[0]}
+check "the accessibility client's checks pass (status $status)" test "$status" -eq 0
+
 [ $failures -eq 0 ] && echo "e2e: all passed" || echo "e2e: $failures failed"
 exit $((failures > 0))
