@@ -285,6 +285,68 @@ TEST_F(MainWindow, TheWheelScrollsWhenABarIsShown)
     EXPECT_GT(Form1->HorzScrollBar().Position(), 0);
 }
 
+TEST_F(MainWindow, TheWheelOverTheSliderOrWithCtrlPagesTheSliderInsteadOfScrolling)
+{
+    Show();
+    // A box larger than the window, so that both bars show and a scroll would be seen.
+    Form1->TrackBar1->SetPosition(500);
+    app.Process();
+    ASSERT_TRUE(Form1->VertScrollBar().Visible());
+    ASSERT_TRUE(Form1->HorzScrollBar().Visible());
+    platform::Point slider { Form1->TrackBar1->Left() + 20, Form1->TrackBar1->Top() + 5 };
+    platform::Point elsewhere { 20, 300 };
+    ASSERT_EQ(Form1->ControlAt(elsewhere), nullptr);
+    struct Case {
+        const char* what;
+        platform::Point at;
+        uint32_t modifiers;
+        int button;
+        int position; // after the notch, from 500
+    };
+    const Case k_cases[] = {
+        { "up over the slider", slider, 0, platform::Button::WheelUp, 502 },
+        { "down over the slider", slider, 0, platform::Button::WheelDown, 498 },
+        { "right over the slider", slider, 0, platform::Button::WheelRight, 502 },
+        { "left over the slider", slider, 0, platform::Button::WheelLeft, 498 },
+        { "Shift and up over the slider", slider, platform::Modifier::Shift, platform::Button::WheelUp, 502 },
+        { "Ctrl and up elsewhere", elsewhere, platform::Modifier::Control, platform::Button::WheelUp, 502 },
+        { "Ctrl and down elsewhere", elsewhere, platform::Modifier::Control, platform::Button::WheelDown, 498 },
+    };
+    int& runs = CountChanges();
+    for (const Case& c : k_cases) {
+        SCOPED_TRACE(c.what);
+        Form1->TrackBar1->SetPosition(500);
+        runs = 0;
+        app.Post(*Form1,
+            { .kind = platform::EventKind::ButtonDown, .position = c.at, .modifiers = c.modifiers, .button = c.button });
+        app.Process();
+        EXPECT_EQ(Form1->TrackBar1->Position(), c.position);
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(Side(), c.position);
+        EXPECT_EQ(Form1->VertScrollBar().Position(), 0);
+        EXPECT_EQ(Form1->HorzScrollBar().Position(), 0);
+    }
+}
+
+TEST_F(MainWindow, TheWheelOnTheSliderAtAnEndIsStillAMoveThatTheRuleClamps)
+{
+    Show();
+    Form1->TrackBar1->SetPosition(11);
+    int& runs = CountChanges();
+    platform::Point slider { Form1->TrackBar1->Left() + 20, Form1->TrackBar1->Top() + 5 };
+    app.ButtonDown(*Form1, slider, platform::Button::WheelDown);
+    app.Process();
+    EXPECT_EQ(Form1->TrackBar1->Position(), 10);
+    EXPECT_EQ(runs, 1);
+    Form1->TrackBar1->SetPosition(999);
+    runs = 0;
+    for (int notch = 0; notch < 2; ++notch)
+        app.ButtonDown(*Form1, slider, platform::Button::WheelUp);
+    app.Process();
+    EXPECT_EQ(Form1->TrackBar1->Position(), 1000);
+    EXPECT_EQ(runs, 2);
+}
+
 TEST_F(MainWindow, ARangeUpToTheIntegerLimitKeepsEveryEdgeInRange)
 {
     Show();

@@ -5,6 +5,7 @@
 #include "toolkit/graphics/canvas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 /// The square between two shown bars, in the area's colour.
@@ -109,11 +110,19 @@ void TScrolledArea::BoundsChanged()
     UpdateScrollBars();
 }
 
-void TScrolledArea::MouseWheel(int button, uint32_t modifiers)
+bool TScrolledArea::MouseWheel(WheelTurn turn, uint32_t modifiers)
 {
-    bool sideways = button >= platform::Button::WheelLeft || (modifiers & platform::Modifier::Shift);
-    bool back = button == platform::Button::WheelUp || button == platform::Button::WheelLeft;
-    TScrollBar& bar = sideways ? *m_horz_scroll_bar : *m_vert_scroll_bar;
-    if (bar.Visible())
-        bar.ScrollBy((back ? -3 : 3) * TScrollBar::Increment * 2);
+    if (modifiers & platform::Modifier::Shift)
+        turn = { turn.right + turn.down, 0 };
+    constexpr double k_pixels_a_notch = 3 * TScrollBar::Increment * 2;
+    bool used = false;
+    auto scroll = [&](TScrollBar& bar, double notches) {
+        if (notches == 0 || !bar.Visible())
+            return;
+        bar.ScrollBy(int(std::lround(notches * k_pixels_a_notch)));
+        used = true;
+    };
+    scroll(*m_horz_scroll_bar, turn.right);
+    scroll(*m_vert_scroll_bar, turn.down);
+    return used;
 }
