@@ -239,8 +239,8 @@ TEST_F(MainWindow, ScrollBarsComeWithALargeBoxAndGoWithASmallOne)
     app.Process();
     int right = 1096 - Form1->HorzScrollBar().Position();
     int bottom = 1160 - Form1->VertScrollBar().Position();
-    EXPECT_EQ(right, Form1->ClientWidth() - TScrollBar::Thickness);
-    EXPECT_EQ(bottom, Form1->ClientHeight() - TScrollBar::Thickness);
+    EXPECT_EQ(right, Form1->ClientWidth() - Form1->VertScrollBar().Thickness());
+    EXPECT_EQ(bottom, Form1->ClientHeight() - Form1->HorzScrollBar().Thickness());
     auto& window = HeadlessApp::WindowOf(*Form1);
     EXPECT_EQ(window.PresentedPixel(right - 1, bottom - 1), 0x000000u) << "the picture's black corner";
 

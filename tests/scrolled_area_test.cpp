@@ -17,7 +17,7 @@ using toolkit::ScrollLayout;
 
 TEST(ScrollLayout, PlacesTheBarsTheCornerAndTheVisiblePart)
 {
-    constexpr int t = TScrollBar::Thickness;
+    constexpr int t = 17; // a bar's thickness at 96 dpi
     struct Case {
         const char* what;
         platform::Size extent, client;

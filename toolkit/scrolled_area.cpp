@@ -39,8 +39,8 @@ void TScrolledArea::SetAutoScroll(bool on)
 Rect TScrolledArea::ChildArea() const
 {
     platform::Size client = ClientSize();
-    int width = client.width - (m_vert_scroll_bar->Visible() ? TScrollBar::Thickness : 0);
-    int height = client.height - (m_horz_scroll_bar->Visible() ? TScrollBar::Thickness : 0);
+    int width = client.width - (m_vert_scroll_bar->Visible() ? m_vert_scroll_bar->Thickness() : 0);
+    int height = client.height - (m_horz_scroll_bar->Visible() ? m_horz_scroll_bar->Thickness() : 0);
     return { 0, 0, std::max(0, width), std::max(0, height) };
 }
 
@@ -70,7 +70,7 @@ void TScrolledArea::UpdateScrollBars()
     m_laid_out_for = now;
     // With AutoScroll off no content reaches past the client as far as the bars go.
     toolkit::ScrollLayout layout = toolkit::LayOutScrollBars(m_auto_scroll ? now.extent : platform::Size {},
-        now.client, { m_horz_scroll_bar->Position(), m_vert_scroll_bar->Position() }, TScrollBar::Thickness);
+        now.client, { m_horz_scroll_bar->Position(), m_vert_scroll_bar->Position() }, m_vert_scroll_bar->Thickness());
     toolkit::ScrollBarsNeeded had { m_horz_scroll_bar->Visible(), m_vert_scroll_bar->Visible() };
     m_horz_scroll_bar->Layout(
         layout.horizontal, now.extent.width, layout.visible.width, layout.bars.horizontal);
