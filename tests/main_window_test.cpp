@@ -403,6 +403,28 @@ TEST(MainWindowScaling, PlacesTheChildrenByTheMeasuredTextHeight)
     }
 }
 
+TEST(MainWindowScaling, TheBarsFollowTheResolutionAndTheSliderKeepsItsThumb)
+{
+    struct Case {
+        int dpi;
+        int thickness;
+    };
+    for (const Case& c : { Case { 96, 17 }, Case { 120, 21 }, Case { 192, 34 } }) {
+        SCOPED_TRACE(testing::Message() << c.dpi << " dpi");
+        HeadlessApp app({ .dpi = c.dpi });
+        app.Application().CreateForm(Form1);
+        Form1->Show();
+        Form1->TrackBar1->SetPosition(1000);
+        app.Process();
+        Rect vertical = Form1->VertScrollBar().BoundsRect(), horizontal = Form1->HorzScrollBar().BoundsRect();
+        EXPECT_EQ(vertical.width, c.thickness);
+        EXPECT_EQ(horizontal.height, c.thickness);
+        EXPECT_EQ(Form1->ChildArea(),
+            (Rect { 0, 0, Form1->ClientWidth() - c.thickness, Form1->ClientHeight() - c.thickness }));
+        EXPECT_EQ(Form1->TrackBar1->ThumbLength(), 20);
+    }
+}
+
 // A painted frame goes out in one present. A back buffer that the window system had to make
 // anew, and one that a resize made anew, is painted whole before it is shown again.
 TEST(MainWindowPainting, ABufferMadeAnewIsPaintedWhole)
