@@ -310,7 +310,8 @@ TEST_F(MainWindow, TheWheelOverTheSliderOrWithCtrlPagesTheSliderInsteadOfScrolli
         { "left over the slider", slider, 0, platform::Button::WheelLeft, 498 },
         { "Shift and up over the slider", slider, platform::Modifier::Shift, platform::Button::WheelUp, 502 },
         { "Ctrl and up elsewhere", elsewhere, platform::Modifier::Control, platform::Button::WheelUp, 502 },
-        { "Ctrl and down elsewhere", elsewhere, platform::Modifier::Control, platform::Button::WheelDown, 498 },
+        { "Ctrl and down elsewhere", elsewhere, platform::Modifier::Control, platform::Button::WheelDown,
+            498 },
     };
     int& runs = CountChanges();
     for (const Case& c : k_cases) {
@@ -318,7 +319,10 @@ TEST_F(MainWindow, TheWheelOverTheSliderOrWithCtrlPagesTheSliderInsteadOfScrolli
         Form1->TrackBar1->SetPosition(500);
         runs = 0;
         app.Post(*Form1,
-            { .kind = platform::EventKind::ButtonDown, .position = c.at, .modifiers = c.modifiers, .button = c.button });
+            { .kind = platform::EventKind::ButtonDown,
+                .position = c.at,
+                .modifiers = c.modifiers,
+                .button = c.button });
         app.Process();
         EXPECT_EQ(Form1->TrackBar1->Position(), c.position);
         EXPECT_EQ(runs, 1);

@@ -69,8 +69,9 @@ void TScrolledArea::UpdateScrollBars()
         return;
     m_laid_out_for = now;
     // With AutoScroll off no content reaches past the client as far as the bars go.
-    toolkit::ScrollLayout layout = toolkit::LayOutScrollBars(m_auto_scroll ? now.extent : platform::Size {},
-        now.client, { m_horz_scroll_bar->Position(), m_vert_scroll_bar->Position() }, m_vert_scroll_bar->Thickness());
+    toolkit::ScrollLayout layout
+        = toolkit::LayOutScrollBars(m_auto_scroll ? now.extent : platform::Size {}, now.client,
+            { m_horz_scroll_bar->Position(), m_vert_scroll_bar->Position() }, m_vert_scroll_bar->Thickness());
     toolkit::ScrollBarsNeeded had { m_horz_scroll_bar->Visible(), m_vert_scroll_bar->Visible() };
     m_horz_scroll_bar->Layout(
         layout.horizontal, now.extent.width, layout.visible.width, layout.bars.horizontal);
