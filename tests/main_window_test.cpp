@@ -351,6 +351,35 @@ TEST_F(MainWindow, TheWheelOnTheSliderAtAnEndIsStillAMoveThatTheRuleClamps)
     EXPECT_EQ(runs, 2);
 }
 
+TEST_F(MainWindow, ATouchpadScrollsByItsPartsOfANotchAndPagesTheSliderOnceANotchHasGathered)
+{
+    Show();
+    Form1->TrackBar1->SetPosition(500);
+    app.Process();
+    int& runs = CountChanges();
+    auto scroll = [&](platform::Point at, double down) {
+        app.Post(*Form1, { .kind = platform::EventKind::Scroll, .position = at, .scroll = { 0, down } });
+        app.Process();
+    };
+    platform::Point elsewhere { 20, 300 };
+    scroll(elsewhere, 0.25);
+    int quarter = Form1->VertScrollBar().Position();
+    EXPECT_GT(quarter, 0);
+    scroll(elsewhere, 0.75);
+    EXPECT_EQ(Form1->VertScrollBar().Position(), 4 * quarter) << "a whole notch in parts scrolls as one does";
+    EXPECT_EQ(runs, 0);
+
+    platform::Point slider { Form1->TrackBar1->Left() + 20,
+        Form1->TrackBar1->Top() + 5 - Form1->VertScrollBar().Position() };
+    scroll(slider, -0.5);
+    EXPECT_EQ(Form1->TrackBar1->Position(), 500);
+    EXPECT_EQ(runs, 0);
+    scroll(slider, -0.5);
+    EXPECT_EQ(Form1->TrackBar1->Position(), 502);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(Form1->VertScrollBar().Position(), 4 * quarter);
+}
+
 TEST_F(MainWindow, ARangeUpToTheIntegerLimitKeepsEveryEdgeInRange)
 {
     Show();

@@ -399,6 +399,10 @@ void TForm::HandleEvent(const platform::Event& event)
         if (m_enabled)
             HandleMouse(event);
         return;
+    case EventKind::Scroll:
+        if (m_enabled)
+            Wheel({ event.scroll.right, event.scroll.down }, event.modifiers, event.position);
+        return;
     case EventKind::BufferLost:
         Invalidate();
         return;
