@@ -38,6 +38,7 @@ enum class EventKind {
     ButtonDown, // button, position, modifiers (buttons 4-7 are wheel notches)
     ButtonUp, // button, position, modifiers
     Motion, // position, modifiers
+    Scroll, // scroll, position, modifiers: a wheel or touchpad that reports parts of a notch
     BufferLost, // the back buffer was made anew at the same size: all of it must be painted again
     Resize, // size: the new client size
     CloseRequest, // the user asked to close the window
@@ -53,6 +54,12 @@ enum class EventKind {
     AccessibilityChanged,
 };
 
+/// How far a scroll went, in wheel notches: positive right and down.
+struct ScrollAmount {
+    double right { 0 };
+    double down { 0 };
+};
+
 struct Event {
     EventKind kind {};
     Window* window { nullptr };
@@ -61,6 +68,7 @@ struct Event {
     uint32_t key { 0 };
     uint32_t modifiers { 0 };
     int button { 0 };
+    ScrollAmount scroll {};
     uint64_t node { 0 }; // the accessible node a client's request is about
     int value { 0 }; // the value a client asks for
 };

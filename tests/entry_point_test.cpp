@@ -396,6 +396,44 @@ TEST(ErrorBox, FitsASmallScreenWithItsButton)
     }
 }
 
+// The sign, the button and the spacing follow the resolution; 96 dpi keeps the designed sizes.
+TEST(ErrorBox, TheSignTheButtonAndTheSpacingScaleWithTheResolution)
+{
+    struct Case {
+        int dpi;
+        int spacing, sign;
+        platform::Size button;
+    };
+    for (const Case& c : { Case { 96, 12, 32, { 75, 23 } }, Case { 192, 24, 64, { 150, 46 } } }) {
+        SCOPED_TRACE(testing::Message() << c.dpi << " dpi");
+        HeadlessApp app({ .dpi = c.dpi });
+        platform::Rect button;
+        platform::Size client;
+        std::vector<uint32_t> sign;
+        app.Display().SetIdleHandler([&] {
+            TMessageForm* box = test_support::OpenErrorBox();
+            ASSERT_NE(box, nullptr);
+            client = HeadlessApp::WindowOf(*box).ClientSize();
+            for (const TControl* control : box->Controls()) {
+                if (control->Visible())
+                    button = control->BoundsRect();
+            }
+            // Down the sign's middle: above the cross, below it, and just past the disc.
+            int middle = c.spacing + c.sign / 2;
+            for (int y : { c.spacing + c.sign / 8, c.spacing + c.sign - c.sign / 8, c.spacing + c.sign + 1 })
+                sign.push_back(HeadlessApp::WindowOf(*box).PresentedPixel(middle, y));
+            app.KeyDown(*box, platform::Key::Return);
+        });
+        app.Application().ShowException(Exception("Bad picture"));
+        EXPECT_EQ(button.width, c.button.width);
+        EXPECT_EQ(button.height, c.button.height);
+        EXPECT_EQ(button.x, (client.width - c.button.width) / 2);
+        EXPECT_EQ(button.Bottom(), client.height - c.spacing);
+        uint32_t stop = toolkit::ColorToRGB(toolkit::k_stop_colour);
+        EXPECT_EQ(sign, (std::vector<uint32_t> { stop, stop, toolkit::ColorToRGB(clBtnFace) }));
+    }
+}
+
 TEST(ErrorBox, SpaceAnswersWhenItIsLetGo)
 {
     Session session;

@@ -239,8 +239,8 @@ TEST_F(MainWindow, ScrollBarsComeWithALargeBoxAndGoWithASmallOne)
     app.Process();
     int right = 1096 - Form1->HorzScrollBar().Position();
     int bottom = 1160 - Form1->VertScrollBar().Position();
-    EXPECT_EQ(right, Form1->ClientWidth() - TScrollBar::Thickness);
-    EXPECT_EQ(bottom, Form1->ClientHeight() - TScrollBar::Thickness);
+    EXPECT_EQ(right, Form1->ClientWidth() - Form1->VertScrollBar().Thickness());
+    EXPECT_EQ(bottom, Form1->ClientHeight() - Form1->HorzScrollBar().Thickness());
     auto& window = HeadlessApp::WindowOf(*Form1);
     EXPECT_EQ(window.PresentedPixel(right - 1, bottom - 1), 0x000000u) << "the picture's black corner";
 
@@ -283,6 +283,101 @@ TEST_F(MainWindow, TheWheelScrollsWhenABarIsShown)
             .button = platform::Button::WheelDown });
     app.Process();
     EXPECT_GT(Form1->HorzScrollBar().Position(), 0);
+}
+
+TEST_F(MainWindow, TheWheelOverTheSliderOrWithCtrlPagesTheSliderInsteadOfScrolling)
+{
+    Show();
+    // A box larger than the window, so that both bars show and a scroll would be seen.
+    Form1->TrackBar1->SetPosition(500);
+    app.Process();
+    ASSERT_TRUE(Form1->VertScrollBar().Visible());
+    ASSERT_TRUE(Form1->HorzScrollBar().Visible());
+    platform::Point slider { Form1->TrackBar1->Left() + 20, Form1->TrackBar1->Top() + 5 };
+    platform::Point elsewhere { 20, 300 };
+    ASSERT_EQ(Form1->ControlAt(elsewhere), nullptr);
+    struct Case {
+        const char* what;
+        platform::Point at;
+        uint32_t modifiers;
+        int button;
+        int position; // after the notch, from 500
+    };
+    const Case k_cases[] = {
+        { "up over the slider", slider, 0, platform::Button::WheelUp, 502 },
+        { "down over the slider", slider, 0, platform::Button::WheelDown, 498 },
+        { "right over the slider", slider, 0, platform::Button::WheelRight, 502 },
+        { "left over the slider", slider, 0, platform::Button::WheelLeft, 498 },
+        { "Shift and up over the slider", slider, platform::Modifier::Shift, platform::Button::WheelUp, 502 },
+        { "Ctrl and up elsewhere", elsewhere, platform::Modifier::Control, platform::Button::WheelUp, 502 },
+        { "Ctrl and down elsewhere", elsewhere, platform::Modifier::Control, platform::Button::WheelDown,
+            498 },
+    };
+    int& runs = CountChanges();
+    for (const Case& c : k_cases) {
+        SCOPED_TRACE(c.what);
+        Form1->TrackBar1->SetPosition(500);
+        runs = 0;
+        app.Post(*Form1,
+            { .kind = platform::EventKind::ButtonDown,
+                .position = c.at,
+                .modifiers = c.modifiers,
+                .button = c.button });
+        app.Process();
+        EXPECT_EQ(Form1->TrackBar1->Position(), c.position);
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(Side(), c.position);
+        EXPECT_EQ(Form1->VertScrollBar().Position(), 0);
+        EXPECT_EQ(Form1->HorzScrollBar().Position(), 0);
+    }
+}
+
+TEST_F(MainWindow, TheWheelOnTheSliderAtAnEndIsStillAMoveThatTheRuleClamps)
+{
+    Show();
+    Form1->TrackBar1->SetPosition(11);
+    int& runs = CountChanges();
+    platform::Point slider { Form1->TrackBar1->Left() + 20, Form1->TrackBar1->Top() + 5 };
+    app.ButtonDown(*Form1, slider, platform::Button::WheelDown);
+    app.Process();
+    EXPECT_EQ(Form1->TrackBar1->Position(), 10);
+    EXPECT_EQ(runs, 1);
+    Form1->TrackBar1->SetPosition(999);
+    runs = 0;
+    for (int notch = 0; notch < 2; ++notch)
+        app.ButtonDown(*Form1, slider, platform::Button::WheelUp);
+    app.Process();
+    EXPECT_EQ(Form1->TrackBar1->Position(), 1000);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(MainWindow, ATouchpadScrollsByItsPartsOfANotchAndPagesTheSliderOnceANotchHasGathered)
+{
+    Show();
+    Form1->TrackBar1->SetPosition(500);
+    app.Process();
+    int& runs = CountChanges();
+    auto scroll = [&](platform::Point at, double down) {
+        app.Post(*Form1, { .kind = platform::EventKind::Scroll, .position = at, .scroll = { 0, down } });
+        app.Process();
+    };
+    platform::Point elsewhere { 20, 300 };
+    scroll(elsewhere, 0.25);
+    int quarter = Form1->VertScrollBar().Position();
+    EXPECT_GT(quarter, 0);
+    scroll(elsewhere, 0.75);
+    EXPECT_EQ(Form1->VertScrollBar().Position(), 4 * quarter) << "a whole notch in parts scrolls as one does";
+    EXPECT_EQ(runs, 0);
+
+    platform::Point slider { Form1->TrackBar1->Left() + 20,
+        Form1->TrackBar1->Top() + 5 - Form1->VertScrollBar().Position() };
+    scroll(slider, -0.5);
+    EXPECT_EQ(Form1->TrackBar1->Position(), 500);
+    EXPECT_EQ(runs, 0);
+    scroll(slider, -0.5);
+    EXPECT_EQ(Form1->TrackBar1->Position(), 502);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(Form1->VertScrollBar().Position(), 4 * quarter);
 }
 
 TEST_F(MainWindow, ARangeUpToTheIntegerLimitKeepsEveryEdgeInRange)
@@ -338,6 +433,28 @@ TEST(MainWindowScaling, PlacesTheChildrenByTheMeasuredTextHeight)
         app.Process();
         EXPECT_EQ(Form1->Image1->BoundsRect(), (Rect { c.image.x, c.image.y, c.side, c.side }));
         EXPECT_EQ(Form1->TrackBar1->Position(), c.side);
+    }
+}
+
+TEST(MainWindowScaling, TheBarsFollowTheResolutionAndTheSliderKeepsItsThumb)
+{
+    struct Case {
+        int dpi;
+        int thickness;
+    };
+    for (const Case& c : { Case { 96, 17 }, Case { 120, 21 }, Case { 192, 34 } }) {
+        SCOPED_TRACE(testing::Message() << c.dpi << " dpi");
+        HeadlessApp app({ .dpi = c.dpi });
+        app.Application().CreateForm(Form1);
+        Form1->Show();
+        Form1->TrackBar1->SetPosition(1000);
+        app.Process();
+        Rect vertical = Form1->VertScrollBar().BoundsRect(), horizontal = Form1->HorzScrollBar().BoundsRect();
+        EXPECT_EQ(vertical.width, c.thickness);
+        EXPECT_EQ(horizontal.height, c.thickness);
+        EXPECT_EQ(Form1->ChildArea(),
+            (Rect { 0, 0, Form1->ClientWidth() - c.thickness, Form1->ClientHeight() - c.thickness }));
+        EXPECT_EQ(Form1->TrackBar1->ThumbLength(), 20);
     }
 }
 

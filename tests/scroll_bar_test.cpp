@@ -12,7 +12,7 @@ namespace {
 
 TEST(NeededScrollBars, ShowWhileTheContentReachesPastTheClient)
 {
-    constexpr int t = TScrollBar::Thickness;
+    constexpr int t = 17; // a bar's thickness at 96 dpi
     struct Case {
         platform::Size content, client;
         toolkit::ScrollBarsNeeded need;
@@ -89,7 +89,7 @@ TEST(FormScrollBars, TheThumbShowsWhileItIsHeld)
     Form1->TrackBar1->SetPosition(1000);
     app.Process();
     Rect r = Form1->VertScrollBar().BoundsRect();
-    platform::Point thumb { r.x + r.width / 2, r.y + TScrollBar::Thickness + 10 };
+    platform::Point thumb { r.x + r.width / 2, r.y + Form1->VertScrollBar().Thickness() + 10 };
     auto& window = HeadlessApp::WindowOf(*Form1);
     uint32_t idle = window.PresentedPixel(thumb.x, thumb.y);
     app.ButtonDown(*Form1, thumb);

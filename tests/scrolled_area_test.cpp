@@ -17,7 +17,7 @@ using toolkit::ScrollLayout;
 
 TEST(ScrollLayout, PlacesTheBarsTheCornerAndTheVisiblePart)
 {
-    constexpr int t = TScrollBar::Thickness;
+    constexpr int t = 17; // a bar's thickness at 96 dpi
     struct Case {
         const char* what;
         platform::Size extent, client;
@@ -159,4 +159,33 @@ TEST_F(ScrolledTree, InvalidatesThroughTheOriginAndScrollingRepaintsTheContent)
     EXPECT_EQ(area.PositionOf(*inner), (Point { 162, 25 }));
 }
 
+}
+
+TEST_F(ScrolledTree, TheWheelScrollsByItsPartOfANotchAndShiftTurnsItSideways)
+{
+    // Three lines of the bars' line step a notch.
+    const int notch = 3 * TScrollBar::Increment * 2;
+    struct Case {
+        const char* what;
+        WheelTurn turn;
+        uint32_t modifiers;
+        Point position; // from (200, 5)
+    };
+    const Case cases[] = {
+        { "a quarter of a notch down", { 0, 0.25 }, 0, { 200, 5 + notch / 4 } },
+        { "a notch down stops at the far edge", { 0, 1 }, 0, { 200, 160 - 133 } },
+        { "half a notch up stops at the start", { 0, -0.5 }, 0, { 200, 0 } },
+        { "half a notch left", { -0.5, 0 }, 0, { 200 - notch / 2, 5 } },
+        { "Shift turns down into right", { 0, 0.25 }, platform::Modifier::Shift, { 200 + notch / 4, 5 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        area.HorzScrollBar().SetPosition(200);
+        area.VertScrollBar().SetPosition(5);
+        EXPECT_TRUE(area.MouseWheel(c.turn, c.modifiers));
+        EXPECT_EQ((Point { area.HorzScrollBar().Position(), area.VertScrollBar().Position() }), c.position);
+    }
+    // Content that fits leaves the wheel to whoever else wants it.
+    area.SetBounds(0, 0, 500, 500);
+    EXPECT_FALSE(area.MouseWheel({ 0, 1 }, 0));
 }

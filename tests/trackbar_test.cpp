@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using test_support::HeadlessApp;
@@ -98,4 +100,35 @@ TEST(TrackBarChange, AHandlerThatSetsItselfOffWithoutEndIsStoppedWithAnError)
     EXPECT_EQ(runs, 10);
 }
 
+}
+
+TEST(TrackBarWheel, PartsOfANotchGatherIntoWholePageMoves)
+{
+    HeadlessApp app;
+    TForm form(&app.Application());
+    auto* slider = TComponent::Create<TTrackBar>(&form);
+    slider->SetParent(&form);
+    slider->SetMax(100);
+    slider->SetPageSize(5);
+    slider->SetPosition(50);
+    int changes = 0;
+    slider->OnChange = [&](TObject*) { ++changes; };
+    struct Step {
+        WheelTurn turn;
+        int position, changes;
+    };
+    const Step k_steps[] = {
+        { { 0, -0.5 }, 50, 0 }, // up, but less than a notch so far
+        { { 0.25, 0 }, 50, 0 }, // right adds to up
+        { { 0, -0.5 }, 55, 1 }, // a notch and a quarter up: one page, a quarter left over
+        { { 0, 0.5 }, 55, 1 }, // down takes the quarter back and starts the other way
+        { { 0, 2.0 }, 45, 3 }, // two whole notches down are two moves
+        { { 0, std::nan("") }, 45, 3 }, // a broken device's turn is ignored
+        { { 0, 0.75 }, 40, 4 }, // what was left over still counts
+    };
+    for (const Step& step : k_steps) {
+        EXPECT_TRUE(slider->MouseWheel(step.turn, 0));
+        EXPECT_EQ(slider->Position(), step.position);
+        EXPECT_EQ(changes, step.changes);
+    }
 }

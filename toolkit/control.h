@@ -5,6 +5,7 @@
 #include "platform/geometry.h"
 #include "toolkit/component.h"
 #include "toolkit/graphics/colors.h"
+#include "toolkit/wheel_turn.h"
 
 #include <cstdint>
 
@@ -56,6 +57,9 @@ public:
     virtual void MouseDown(int button, uint32_t modifiers, Point at);
     virtual void MouseMove(uint32_t modifiers, Point at);
     virtual void MouseUp(int button, uint32_t modifiers, Point at);
+    /// The wheel turned over the control; false when the control has no use for it,
+    /// and the turn goes on to its parent.
+    virtual bool MouseWheel(WheelTurn, uint32_t /*modifiers*/) { return false; }
     /// Ends whatever the mouse started (a drag, an auto-repeat) without finishing it.
     virtual void CancelMode() { }
     virtual void Click();

@@ -399,6 +399,10 @@ void TForm::HandleEvent(const platform::Event& event)
         if (m_enabled)
             HandleMouse(event);
         return;
+    case EventKind::Scroll:
+        if (m_enabled)
+            Wheel({ event.scroll.right, event.scroll.down }, event.modifiers, event.position);
+        return;
     case EventKind::BufferLost:
         Invalidate();
         return;
@@ -443,7 +447,7 @@ void TForm::HandleMouse(const platform::Event& event)
 {
     using platform::EventKind;
     if (event.kind == EventKind::ButtonDown && event.button >= platform::Button::WheelUp) {
-        MouseWheel(event.button, event.modifiers);
+        Wheel(WheelTurn::OfButton(event.button), event.modifiers, event.position);
         return;
     }
     auto local_to = [&](const TControl& control) {
@@ -477,6 +481,22 @@ void TForm::HandleMouse(const platform::Event& event)
         m_capture->MouseUp(event.button, event.modifiers, local_to(*m_capture));
     if (m_buttons_down == 0)
         ReleaseCapture();
+}
+
+void TForm::Wheel(WheelTurn turn, uint32_t modifiers, Point at)
+{
+    // Ctrl turns the focused control wherever the pointer is (the zoom gesture);
+    // otherwise the control under the pointer, or the nearest container of it
+    // that has a use for the wheel, takes the turn.
+    if (modifiers & platform::Modifier::Control) {
+        if (m_active_control && m_active_control->MouseWheel(turn, modifiers))
+            return;
+    }
+    for (TControl* control = ControlAt(at); control && control != this; control = control->Parent()) {
+        if (control->MouseWheel(turn, modifiers))
+            return;
+    }
+    MouseWheel(turn, modifiers);
 }
 
 void TForm::ReadDescription()

@@ -123,6 +123,8 @@ private:
     void ScaleControls(int multiplier, int divider);
     void FocusFirstControl();
     void HandleMouse(const platform::Event& event);
+    /// Hands a wheel turn at a point in the client area to the control it is for.
+    void Wheel(WheelTurn turn, uint32_t modifiers, Point at);
     void HandleAccessibleRequest(const platform::Event& event);
 
     std::string m_caption;

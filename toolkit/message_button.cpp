@@ -4,6 +4,7 @@
 #include "platform/keys.h"
 #include "toolkit/form.h"
 #include "toolkit/graphics/canvas.h"
+#include "toolkit/system_metrics.h"
 
 TMessageButton::TMessageButton(TComponent* owner)
     : TWinControl(owner)
@@ -81,8 +82,10 @@ void TMessageButton::Paint(TCanvas& canvas)
     int shift = m_pushed ? 1 : 0;
     canvas.TextOut(
         { (Width() - extent.width) / 2 + shift, (Height() - extent.height) / 2 + shift }, *m_caption);
-    if (Focused())
-        canvas.DrawFocusRect({ 3, 3, Width() - 6, Height() - 6 });
+    if (Focused()) {
+        int inset = toolkit::SystemMetrics::Current().focus_inset;
+        canvas.DrawFocusRect({ inset, inset, Width() - 2 * inset, Height() - 2 * inset });
+    }
 }
 
 void TMessageButton::SetPushed(bool pushed)

@@ -5,25 +5,26 @@
 #include "toolkit/graphics/canvas.h"
 #include "toolkit/graphics/wrap_text.h"
 #include "toolkit/message_button.h"
+#include "toolkit/system_metrics.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr int k_margin = 12;
-constexpr int k_icon_size = 32;
-constexpr platform::Size k_button_size { 75, 23 };
 // The least width of the box's client area, where the monitor has room for it.
 constexpr int k_least_width = 200;
 
-// A red disc with a white cross.
-void DrawStopIcon(TCanvas& canvas, platform::Point at)
+// A red disc with a white cross, drawn for a 32-pixel sign and scaled to the size given.
+void DrawStopIcon(TCanvas& canvas, platform::Point at, int size)
 {
-    canvas.Ellipse({ at.x + 1, at.y + 1, k_icon_size - 2, k_icon_size - 2 }, toolkit::k_stop_colour,
+    auto scaled = [size](int pixels) { return (pixels * size + 16) / 32; };
+    int rim = scaled(1);
+    canvas.Ellipse({ at.x + rim, at.y + rim, size - 2 * rim, size - 2 * rim }, toolkit::k_stop_colour,
         toolkit::k_stop_rim_colour);
-    int c = k_icon_size / 2;
-    canvas.Line({ at.x + c - 7, at.y + c - 7 }, { at.x + c + 7, at.y + c + 7 }, 3.5, clWhite);
-    canvas.Line({ at.x + c + 7, at.y + c - 7 }, { at.x + c - 7, at.y + c + 7 }, 3.5, clWhite);
+    int c = size / 2, arm = scaled(7);
+    double stroke = 3.5 * size / 32;
+    canvas.Line({ at.x + c - arm, at.y + c - arm }, { at.x + c + arm, at.y + c + arm }, stroke, clWhite);
+    canvas.Line({ at.x + c + arm, at.y + c - arm }, { at.x + c - arm, at.y + c + arm }, stroke, clWhite);
 }
 
 }
@@ -43,6 +44,8 @@ void TMessageForm::Layout(const std::string& caption, const std::string& text)
 {
     SetCaption(caption);
     m_text = text;
+    const int margin = m_metrics.spacing, icon_size = m_metrics.icon_size;
+    const platform::Size button_size = m_metrics.button_size;
     TForm* over = ActiveForm() ? ActiveForm() : MainForm();
     platform::Display& display = toolkit::EventLoop::Current()->Display();
     Rect anchor = over && over->Handle() ? over->Handle()->OuterBounds() : display.MonitorArea({ 0, 0 });
@@ -56,14 +59,14 @@ void TMessageForm::Layout(const std::string& caption, const std::string& text)
     // The widest client that the monitor shows whole; a screen narrower than the box's least
     // width takes a narrower box, as long as the button fits.
     int fitting_width = monitor.width - frame_width;
-    int least_width = std::max(k_button_size.width + 2 * k_margin, std::min(k_least_width, fitting_width));
+    int least_width = std::max(button_size.width + 2 * margin, std::min(k_least_width, fitting_width));
 
     // The text in lines that leave the box room on the monitor, frame included.
-    int text_left = k_margin + k_icon_size + k_margin;
+    int text_left = margin + icon_size + margin;
     int line_height = toolkit::LineHeight(Font());
-    int most_width = std::max({ monitor.width * 3 / 4 - text_left - 2 * k_margin,
-        std::min(k_least_width, fitting_width - text_left - 2 * k_margin), 1 });
-    int most_height = std::max(line_height, monitor.height * 3 / 4 - 4 * k_margin - k_button_size.height);
+    int most_width = std::max({ monitor.width * 3 / 4 - text_left - 2 * margin,
+        std::min(k_least_width, fitting_width - text_left - 2 * margin), 1 });
+    int most_height = std::max(line_height, monitor.height * 3 / 4 - 4 * margin - button_size.height);
     m_lines.clear();
     int text_width = 0;
     for (const std::string& line :
@@ -75,12 +78,12 @@ void TMessageForm::Layout(const std::string& caption, const std::string& text)
     int text_height = int(m_lines.size()) * line_height;
     // A line may end in a space or the ellipsis past the wrapping width; on a narrow monitor
     // that much is cut off rather than the box.
-    int width = std::max(text_left + text_width + 2 * k_margin, least_width);
+    int width = std::max(text_left + text_width + 2 * margin, least_width);
     width = std::min(width, std::max(fitting_width, least_width));
-    int body = std::max(k_icon_size, text_height);
-    int height = k_margin + body + k_margin + k_button_size.height + k_margin;
-    m_button->SetBounds((width - k_button_size.width) / 2, height - k_margin - k_button_size.height,
-        k_button_size.width, k_button_size.height);
+    int body = std::max(icon_size, text_height);
+    int height = margin + body + margin + button_size.height + margin;
+    m_button->SetBounds((width - button_size.width) / 2, height - margin - button_size.height,
+        button_size.width, button_size.height);
 
     // The outer frame centred over the active form, kept on that form's monitor.
     int outer_width = width + frame_width, outer_height = height + frame_height;
@@ -94,12 +97,13 @@ void TMessageForm::Layout(const std::string& caption, const std::string& text)
 void TMessageForm::Paint(TCanvas& canvas)
 {
     TForm::Paint(canvas);
-    DrawStopIcon(canvas, { k_margin, k_margin });
+    const int margin = m_metrics.spacing, icon_size = m_metrics.icon_size;
+    DrawStopIcon(canvas, { margin, margin }, icon_size);
     int line_height = toolkit::LineHeight(Font());
     int text_height = int(m_lines.size()) * line_height;
-    int top = k_margin + (std::max(k_icon_size, text_height) - text_height) / 2;
+    int top = margin + (std::max(icon_size, text_height) - text_height) / 2;
     for (const toolkit::TextLine& line : m_lines) {
-        canvas.TextOut({ k_margin + k_icon_size + k_margin, top }, line);
+        canvas.TextOut({ margin + icon_size + margin, top }, line);
         top += line_height;
     }
 }

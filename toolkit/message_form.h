@@ -3,6 +3,7 @@
 
 #include "toolkit/form.h"
 #include "toolkit/graphics/text.h"
+#include "toolkit/system_metrics.h"
 
 #include <vector>
 
@@ -26,6 +27,7 @@ private:
     std::string m_text;
     std::vector<toolkit::TextLine> m_lines;
     TMessageButton* m_button { nullptr };
+    toolkit::SystemMetrics m_metrics { toolkit::SystemMetrics::Current() };
 };
 
 /// Shows a modal error box over the active window and returns when it is closed.

@@ -56,7 +56,8 @@ int TScrollBar::ThumbLengthAlong() const
     int track = Length() - 2 * ArrowLength();
     if (m_extent <= 0 || track <= 0)
         return 0;
-    return std::clamp(int(int64_t(track) * PageSize() / m_extent), std::min(track, 8), track);
+    return std::clamp(
+        int(int64_t(track) * PageSize() / m_extent), std::min(track, m_metrics.least_thumb_length), track);
 }
 
 TAbstractSlider::Press TScrollBar::PressAt(Point at) const

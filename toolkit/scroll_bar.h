@@ -2,6 +2,7 @@
 #pragma once
 
 #include "toolkit/abstract_slider.h"
+#include "toolkit/system_metrics.h"
 
 #include <functional>
 
@@ -12,12 +13,13 @@ enum class TScrollBarKind { Horizontal, Vertical };
 /// part is of the whole, and paging by the visible extent beside it.
 class TScrollBar : public TAbstractSlider {
 public:
-    static constexpr int Thickness = 17;
     static constexpr int Increment = 8;
 
     TScrollBar(TComponent* owner, TScrollBarKind kind);
 
     TScrollBarKind Kind() const { return m_kind; }
+    /// Across the bar, from the display's resolution when the bar was made.
+    int Thickness() const { return m_metrics.scroll_bar_thickness; }
     /// The extent of what the bar scrolls over.
     int Range() const { return m_extent; }
     int MaxPosition() const { return Max(); }
@@ -46,8 +48,9 @@ protected:
     void MoveEnded(bool) override { }
 
 private:
-    int ArrowLength() const { return std::min(Thickness, Length() / 2); }
+    int ArrowLength() const { return std::min(Thickness(), Length() / 2); }
 
     TScrollBarKind m_kind;
     int m_extent { 0 };
+    toolkit::SystemMetrics m_metrics { toolkit::SystemMetrics::Current() };
 };

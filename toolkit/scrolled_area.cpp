@@ -5,6 +5,7 @@
 #include "toolkit/graphics/canvas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 /// The square between two shown bars, in the area's colour.
@@ -38,8 +39,8 @@ void TScrolledArea::SetAutoScroll(bool on)
 Rect TScrolledArea::ChildArea() const
 {
     platform::Size client = ClientSize();
-    int width = client.width - (m_vert_scroll_bar->Visible() ? TScrollBar::Thickness : 0);
-    int height = client.height - (m_horz_scroll_bar->Visible() ? TScrollBar::Thickness : 0);
+    int width = client.width - (m_vert_scroll_bar->Visible() ? m_vert_scroll_bar->Thickness() : 0);
+    int height = client.height - (m_horz_scroll_bar->Visible() ? m_horz_scroll_bar->Thickness() : 0);
     return { 0, 0, std::max(0, width), std::max(0, height) };
 }
 
@@ -68,8 +69,9 @@ void TScrolledArea::UpdateScrollBars()
         return;
     m_laid_out_for = now;
     // With AutoScroll off no content reaches past the client as far as the bars go.
-    toolkit::ScrollLayout layout = toolkit::LayOutScrollBars(m_auto_scroll ? now.extent : platform::Size {},
-        now.client, { m_horz_scroll_bar->Position(), m_vert_scroll_bar->Position() }, TScrollBar::Thickness);
+    toolkit::ScrollLayout layout
+        = toolkit::LayOutScrollBars(m_auto_scroll ? now.extent : platform::Size {}, now.client,
+            { m_horz_scroll_bar->Position(), m_vert_scroll_bar->Position() }, m_vert_scroll_bar->Thickness());
     toolkit::ScrollBarsNeeded had { m_horz_scroll_bar->Visible(), m_vert_scroll_bar->Visible() };
     m_horz_scroll_bar->Layout(
         layout.horizontal, now.extent.width, layout.visible.width, layout.bars.horizontal);
@@ -109,11 +111,19 @@ void TScrolledArea::BoundsChanged()
     UpdateScrollBars();
 }
 
-void TScrolledArea::MouseWheel(int button, uint32_t modifiers)
+bool TScrolledArea::MouseWheel(WheelTurn turn, uint32_t modifiers)
 {
-    bool sideways = button >= platform::Button::WheelLeft || (modifiers & platform::Modifier::Shift);
-    bool back = button == platform::Button::WheelUp || button == platform::Button::WheelLeft;
-    TScrollBar& bar = sideways ? *m_horz_scroll_bar : *m_vert_scroll_bar;
-    if (bar.Visible())
-        bar.ScrollBy((back ? -3 : 3) * TScrollBar::Increment * 2);
+    if (modifiers & platform::Modifier::Shift)
+        turn = { turn.right + turn.down, 0 };
+    constexpr double k_pixels_a_notch = 3 * TScrollBar::Increment * 2;
+    bool used = false;
+    auto scroll = [&](TScrollBar& bar, double notches) {
+        if (notches == 0 || !bar.Visible())
+            return;
+        bar.ScrollBy(int(std::lround(notches * k_pixels_a_notch)));
+        used = true;
+    };
+    scroll(*m_horz_scroll_bar, turn.right);
+    scroll(*m_vert_scroll_bar, turn.down);
+    return used;
 }

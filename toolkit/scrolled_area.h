@@ -25,7 +25,7 @@ public:
     Point ChildOrigin() const override;
     /// Scrolls by three lines a notch, sideways for a sideways wheel or with Shift,
     /// while the bar that direction has shows.
-    void MouseWheel(int button, uint32_t modifiers);
+    bool MouseWheel(WheelTurn turn, uint32_t modifiers) override;
 
 protected:
     /// Lays the bars out for the current content and client size, unless neither changed since last time.

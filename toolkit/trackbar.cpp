@@ -7,6 +7,7 @@
 #include "toolkit/property_table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -77,6 +78,21 @@ void TTrackBar::UserMove(int position)
     if (Values().SetPosition(position))
         Invalidate();
     Changed();
+}
+
+bool TTrackBar::MouseWheel(WheelTurn turn, uint32_t)
+{
+    double raise = turn.right - turn.down;
+    if (!std::isfinite(raise))
+        return true;
+    m_wheel_gathered += raise;
+    // Each whole notch is a move of its own, as each key press is.
+    while (m_wheel_gathered >= 1 || m_wheel_gathered <= -1) {
+        int direction = m_wheel_gathered > 0 ? 1 : -1;
+        m_wheel_gathered -= direction;
+        UserMove(Values().Stepped(direction, PageSize()));
+    }
+    return true;
 }
 
 void TTrackBar::Changed()

@@ -50,6 +50,9 @@ public:
 
     void KeyDown(uint32_t key, uint32_t modifiers) override;
     void KeyUp(uint32_t key, uint32_t modifiers) override;
+    /// A notch up or right raises the position by a page, down or left lowers it, as
+    /// the user's move; parts of a notch gather until a whole one has turned.
+    bool MouseWheel(WheelTurn turn, uint32_t modifiers) override;
     void Paint(TCanvas& canvas) override;
     bool IsOpaque() const override { return true; }
 
@@ -84,4 +87,6 @@ private:
     TTickMark m_tick_marks { tmBottomRight };
     TTickStyle m_tick_style { tsAuto };
     int m_change_depth { 0 };
+    /// Notches turned towards a higher position and not yet used.
+    double m_wheel_gathered { 0 };
 };

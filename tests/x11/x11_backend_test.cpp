@@ -323,6 +323,7 @@ bool IsInput(const Event& event)
     case EventKind::ButtonDown:
     case EventKind::ButtonUp:
     case EventKind::Motion:
+    case EventKind::Scroll:
         return true;
     default:
         return false;
