@@ -58,4 +58,12 @@ TEST(CoordinateLimit, KeepsAControlsEdgesInsideInt)
     }
 }
 
+#if !defined(NDEBUG) || defined(ZOOM_CHECK_PRECONDITIONS)
+TEST(PreconditionDeathTest, AWrongCallEndsTheProgramSayingWhich)
+{
+    EXPECT_DEATH(
+        toolkit::LayOutScrollBars({ 10, 10 }, { 5, 5 }, {}, -1), "precondition failed: thickness >= 0");
+}
+#endif
+
 }
