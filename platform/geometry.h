@@ -5,6 +5,34 @@
 
 namespace platform {
 
+/// The far limit of every position and size computed from outside numbers (a
+/// description, a handler, the window system): each value stays within
+/// plus or minus this, so the sum of two, an edge, stays well inside int.
+inline constexpr int k_coordinate_limit = 1 << 24;
+
+/// What a description may state for a control's position or size. Narrower than
+/// the general limit because descriptions have always been read with this range
+/// (the reader's "out of range" error triggers just past it); inside the general
+/// limit, so a stated value is never clamped afterwards.
+inline constexpr int k_described_coordinate_limit = 1'000'000;
+static_assert(k_described_coordinate_limit <= k_coordinate_limit);
+
+/// The largest window side the X protocol carries: its sizes are 16-bit fields.
+/// A window system limit, not a coordinate one: a window is asked for no more.
+inline constexpr int k_x_window_side_limit = 32767;
+
+/// A position brought within the coordinate limit.
+constexpr int ClampedCoordinate(int value)
+{
+    return std::clamp(value, -k_coordinate_limit, k_coordinate_limit);
+}
+
+/// A size brought within the coordinate limit; never negative.
+constexpr int ClampedExtent(int value)
+{
+    return std::clamp(value, 0, k_coordinate_limit);
+}
+
 struct Point {
     int x { 0 };
     int y { 0 };

@@ -5,8 +5,6 @@
 #include "toolkit/property_table.h"
 #include "toolkit/win_control.h"
 
-#include <algorithm>
-
 namespace {
 
 uint64_t NextAccessibleId()
@@ -31,12 +29,8 @@ TControl::~TControl()
 void TControl::SetBounds(int left, int top, int width, int height)
 {
     // Edges are sums: kept well inside int, whatever a handler asks for.
-    constexpr int k_max_coordinate = 1 << 24;
-    left = std::clamp(left, -k_max_coordinate, k_max_coordinate);
-    top = std::clamp(top, -k_max_coordinate, k_max_coordinate);
-    width = std::clamp(width, 0, k_max_coordinate);
-    height = std::clamp(height, 0, k_max_coordinate);
-    Rect bounds { left, top, width, height };
+    Rect bounds { platform::ClampedCoordinate(left), platform::ClampedCoordinate(top),
+        platform::ClampedExtent(width), platform::ClampedExtent(height) };
     if (bounds == m_bounds)
         return;
     Invalidate();
@@ -121,8 +115,8 @@ void TControl::Click()
 
 namespace {
 
-// Far beyond any screen, and far enough from the integer limits that edges never overflow.
-constexpr toolkit::IntRange k_coordinate_range { -1'000'000, 1'000'000, "the coordinate" };
+constexpr toolkit::IntRange k_coordinate_range { -platform::k_described_coordinate_limit,
+    platform::k_described_coordinate_limit, "the coordinate" };
 
 constexpr toolkit::Property k_control_properties[] = {
     { "Left", toolkit::Int<&TControl::SetLeft, &TControl::Left>(k_coordinate_range) },

@@ -3,6 +3,7 @@
 
 #include "platform/keys.h"
 #include "toolkit/accessible_tree.h"
+#include "toolkit/core/assert.h"
 #include "toolkit/description/resources.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/form_reader.h"
@@ -16,9 +17,11 @@
 
 namespace {
 
-// Multiplies and divides rounding to the nearest, halves away from zero.
+/// Multiplies and divides rounding to the nearest, halves away from zero. The
+/// divider is positive: the reader checks the stored heights and resolution it comes from.
 int MulDiv(int value, int multiplier, int divider)
 {
+    ZOOM_ASSERT(divider > 0);
     int64_t product = int64_t(value) * multiplier;
     int64_t half = divider / 2;
     return int(product >= 0 ? (product + half) / divider : (product - half) / divider);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/scroll_layout.h"
 
+#include "toolkit/core/assert.h"
+
 #include <algorithm>
 
 namespace toolkit {
@@ -18,6 +20,7 @@ ScrollBarsNeeded NeededScrollBars(platform::Size content, platform::Size client,
 ScrollLayout LayOutScrollBars(
     platform::Size extent, platform::Size client, platform::Point offset, int thickness)
 {
+    ZOOM_ASSERT(thickness >= 0 && client.width >= 0 && client.height >= 0);
     ScrollLayout layout;
     layout.bars = NeededScrollBars(extent, client, thickness);
     int width = client.width - (layout.bars.vertical ? thickness : 0);

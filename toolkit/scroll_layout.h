@@ -33,6 +33,7 @@ struct ScrollLayout {
 };
 
 /// The layout for content reaching to `extent`, shown in `client` scrolled by `offset`.
+/// The client size and the bar thickness are not negative.
 ScrollLayout LayOutScrollBars(
     platform::Size extent, platform::Size client, platform::Point offset, int thickness);
 

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/value_range.h"
 
+#include "toolkit/core/assert.h"
+
 #include <algorithm>
 
 namespace toolkit {
 
 bool ValueRange::SetPosition(int value)
 {
+    // The bounds setters keep the range ordered before they come here.
+    ZOOM_ASSERT(m_min <= m_max);
     value = Clamp(value);
     if (value == m_position)
         return false;

@@ -25,7 +25,8 @@ public:
         return target < m_min ? m_min : target > m_max ? m_max : int(target);
     }
 
-    /// Stores the clamped value; true when the position changed.
+    /// Stores the clamped value; true when the position changed. Min <= Max
+    /// holds on entry: the bounds setters keep it.
     bool SetPosition(int value);
     /// Moves a bound; the other bound follows when they would cross. True when
     /// the position had to move into the new range.

@@ -19,13 +19,13 @@ namespace {
     constexpr long k_state_add = 1;
     enum Along { Width, Height };
 
-    // What a window may ask for: what X carries (16 bits) and twice the screen,
+    // What a window may ask for: what X carries and twice the screen,
     // so that a description's size cannot ask for gigabytes of back buffer.
     int MaxSide(::Display* connection, Along along)
     {
         int screen = DefaultScreen(connection);
         int side = along == Width ? DisplayWidth(connection, screen) : DisplayHeight(connection, screen);
-        return std::min(32767, 2 * side);
+        return std::min(platform::k_x_window_side_limit, 2 * side);
     }
 
     // EWMH source indication: a normal application.
