@@ -45,8 +45,8 @@ namespace {
 
 }
 
-X11Display::X11Display(
-    ::Display* connection, std::string class_name, std::span<const uint32_t> interface_colours)
+X11Display::X11Display(::Display* connection, std::string class_name,
+    std::span<const uint32_t> interface_colours, X11PointerEvents pointer)
     : m_connection(connection)
     , m_screen(DefaultScreen(connection))
     , m_root(RootWindow(connection, m_screen))
@@ -75,6 +75,8 @@ X11Display::X11Display(
     XkbSetDetectableAutoRepeat(m_connection, True, &detectable);
 
     m_manager = std::make_unique<X11WindowManager>(m_connection, m_atoms, std::move(class_name));
+    if (pointer == X11PointerEvents::XInputWhereOffered)
+        m_xinput = X11XInput::Open(m_connection, m_root);
     // An accessibility bus that starts later, or again, says so on the root window, whose
     // property changes the manager's conversation already selects.
     m_bus_to_join = AccessibilityBusAddress();
@@ -268,6 +270,37 @@ X11Window* X11Display::Find(::Window handle) const
     return found == m_windows.end() ? nullptr : found->second;
 }
 
+std::optional<Event> X11Display::TranslatePointer(XEvent& event)
+{
+    X11XInput::Translated translated = m_xinput->Translate(event);
+    X11Window* window = Find(translated.window);
+    if (!window || !translated.event || !window->InputEnabled())
+        return std::nullopt;
+    Event out = *translated.event;
+    out.window = window;
+    if (out.kind == EventKind::ButtonDown || out.kind == EventKind::ButtonUp)
+        m_last_user_time = translated.time;
+    // Only the latest of a run of motions in one window matters; a scroll or
+    // another window's motion ends the run, after this one.
+    while (out.kind == EventKind::Motion && m_xinput->NextIsMotion()) {
+        XEvent next;
+        XNextEvent(m_connection, &next);
+        X11XInput::Translated following = m_xinput->Translate(next);
+        X11Window* next_window = Find(following.window);
+        if (!next_window || !following.event || !next_window->InputEnabled())
+            continue;
+        following.event->window = next_window;
+        if (following.event->kind == EventKind::ButtonDown || following.event->kind == EventKind::ButtonUp)
+            m_last_user_time = following.time;
+        if (next_window != window || following.event->kind != EventKind::Motion) {
+            m_ready.push_back(out);
+            return following.event;
+        }
+        out = *following.event;
+    }
+    return out;
+}
+
 std::optional<Event> X11Display::Translate(XEvent& event)
 {
     if (event.type == PropertyNotify && event.xproperty.window == m_root
@@ -278,6 +311,8 @@ std::optional<Event> X11Display::Translate(XEvent& event)
             m_bus_to_join = address;
         return std::nullopt;
     }
+    if (m_xinput && m_xinput->Owns(event))
+        return TranslatePointer(event);
     if (m_manager->Handle(event))
         return std::nullopt;
 

@@ -9,6 +9,7 @@
 #include "platform/x11/x11_ramp_colormap.h"
 #include "platform/x11/x11_shm_policy.h"
 #include "platform/x11/x11_window_manager.h"
+#include "platform/x11/x11_xinput.h"
 #include "platform/x11/x11_xlib.h"
 
 #include <deque>
@@ -22,6 +23,10 @@ namespace platform {
 
 class X11Window;
 
+/// Where the pointer's events come from: XInput 2.1 gives touchpads' and
+/// high-resolution wheels' parts of a notch; the core events only whole notches.
+enum class X11PointerEvents { XInputWhereOffered, Core };
+
 // One connection to an X server and its event pump. What is said to the
 // window manager goes through Manager(); the windows it creates must be
 // destroyed before it.
@@ -30,7 +35,8 @@ public:
     /// Takes over a connection whose default visual can be drawn on; its
     /// windows carry the class name, and on a screen with a colour map the
     /// interface's colours are reserved exactly.
-    X11Display(::Display* connection, std::string class_name, std::span<const uint32_t> interface_colours);
+    X11Display(::Display* connection, std::string class_name, std::span<const uint32_t> interface_colours,
+        X11PointerEvents pointer = X11PointerEvents::XInputWhereOffered);
     ~X11Display() override;
     X11Display(const X11Display&) = delete;
     X11Display& operator=(const X11Display&) = delete;
@@ -60,6 +66,8 @@ public:
     X11WindowManager& Manager() { return *m_manager; }
     const X11WindowManager& Manager() const { return *m_manager; }
     X11ShmPolicy& Shm() { return m_shm; }
+    /// The pointer's XInput 2.1 events, or null when the server has none.
+    const X11XInput* XInput() const { return m_xinput.get(); }
     const X11PixelFormat& PixelFormat() const { return *m_format; }
     /// The colour map windows need instead of their parent's, or None.
     ::Colormap WindowColormap() const { return m_ramps ? m_ramps->Map() : None; }
@@ -87,6 +95,7 @@ private:
     /// Waits for the X connection or the bus until the timeout (milliseconds, -1 for none).
     void Wait(int timeout);
     std::optional<Event> Translate(XEvent& event);
+    std::optional<Event> TranslatePointer(XEvent& event);
     X11Window* Find(::Window handle) const;
 
     ::Display* m_connection;
@@ -99,6 +108,7 @@ private:
     std::unique_ptr<X11RampColormap> m_ramps;
     std::optional<X11PixelFormat> m_format;
     std::unique_ptr<X11WindowManager> m_manager;
+    std::unique_ptr<X11XInput> m_xinput;
     Time m_last_user_time { CurrentTime };
     std::unordered_map<::Window, X11Window*> m_windows;
     std::string m_application_title;

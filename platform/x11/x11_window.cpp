@@ -58,6 +58,8 @@ X11Window::X11Window(X11Display& display, const WindowOptions& options)
     m_handle = XCreateWindow(m_connection, m_display.Root(), outer.x, outer.y, provisional.width,
         provisional.height, 0, CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
     m_display.Register(m_handle, this);
+    if (const X11XInput* input = m_display.XInput())
+        input->Select(m_handle);
     m_gc = XCreateGC(m_connection, m_handle, 0, nullptr);
 
     m_display.Manager().SetIdentity(m_handle);

@@ -18,11 +18,13 @@
 #include <cstdlib>
 #include <functional>
 #include <ostream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -344,7 +346,10 @@ uint32_t Pattern(int x, int y)
     return uint32_t((x * 0x0301) ^ (y * 0x010700)) & 0xffffff;
 }
 
-template<bool k_with_manager> class ServerTest : public testing::Test {
+using platform::X11PointerEvents;
+
+template<bool k_with_manager, X11PointerEvents k_pointer = X11PointerEvents::XInputWhereOffered>
+class ServerTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -361,7 +366,14 @@ protected:
     {
         ASSERT_TRUE(s_server) << s_error;
         m_probe = std::make_unique<Probe>();
-        m_display = OpenAsProgram().display;
+        if (k_pointer == X11PointerEvents::Core) {
+            ::Display* connection = XOpenDisplay(nullptr);
+            ASSERT_TRUE(connection);
+            m_display = std::make_unique<platform::X11Display>(
+                connection, "zoom", std::span<const uint32_t> {}, X11PointerEvents::Core);
+        } else {
+            m_display = OpenAsProgram().display;
+        }
         ASSERT_TRUE(m_display);
     }
 
@@ -401,6 +413,13 @@ protected:
 
 using X11WithoutManager = ServerTest<false>;
 using X11WithManager = ServerTest<true>;
+using X11CorePointer = ServerTest<false, X11PointerEvents::Core>;
+
+// The pointer comes through XInput where the server has it, else, or when asked, as core events.
+template<class Server> class X11Input : public Server {
+};
+using InputServers = testing::Types<X11WithoutManager, X11CorePointer>;
+TYPED_TEST_SUITE(X11Input, InputServers);
 
 TEST_F(X11WithoutManager, ReportsTheScreen)
 {
@@ -900,14 +919,17 @@ TEST_F(X11WithoutManager, ActivateMovesTheFocus)
         [&](const Event& e) { return e.kind == EventKind::FocusOut && e.window == first.get(); }));
 }
 
-TEST_F(X11WithoutManager, InputArrivesUntilTheWindowIsDisabled)
+TYPED_TEST(X11Input, ArrivesUntilTheWindowIsDisabled)
 {
-    auto window = CreateWindow(display(), k_requested);
-    ShowAndWaitUntilMapped(*window);
-    Focus(*window);
+    auto& x11 = static_cast<platform::X11Display&>(this->display());
+    constexpr bool k_offered = std::is_same_v<TypeParam, X11WithoutManager>;
+    EXPECT_EQ(x11.XInput() != nullptr, k_offered);
+    auto window = CreateWindow(this->display(), k_requested);
+    this->ShowAndWaitUntilMapped(*window);
+    this->Focus(*window);
 
     RunCommand("xdotool mousemove 600 200");
-    auto motion = PumpUntil(display(), [&](const Event& e) {
+    auto motion = PumpUntil(this->display(), [&](const Event& e) {
         return e.kind == EventKind::Motion && e.position == Point { 53, 68 };
     });
     ASSERT_TRUE(motion);
@@ -916,7 +938,8 @@ TEST_F(X11WithoutManager, InputArrivesUntilTheWindowIsDisabled)
     std::vector<Event> seen;
     RunCommand("xdotool click 1 click 5");
     ASSERT_TRUE(PumpUntil(
-        display(), [](const Event& e) { return e.kind == EventKind::ButtonUp && e.button == 5; }, &seen));
+        this->display(), [](const Event& e) { return e.kind == EventKind::ButtonUp && e.button == 5; },
+        &seen));
     auto down = std::find_if(
         seen.begin(), seen.end(), [](const Event& e) { return e.kind == EventKind::ButtonDown; });
     ASSERT_NE(down, seen.end());
@@ -931,7 +954,8 @@ TEST_F(X11WithoutManager, InputArrivesUntilTheWindowIsDisabled)
     RunCommand("xdotool key shift+a");
     constexpr uint32_t k_shift_l = 0xffe1;
     ASSERT_TRUE(PumpUntil(
-        display(), [](const Event& e) { return e.kind == EventKind::KeyUp && e.key == k_shift_l; }, &seen));
+        this->display(), [](const Event& e) { return e.kind == EventKind::KeyUp && e.key == k_shift_l; },
+        &seen));
     auto key = std::find_if(seen.begin(), seen.end(),
         [](const Event& e) { return e.kind == EventKind::KeyDown && e.key == 'A'; });
     ASSERT_NE(key, seen.end());
@@ -941,15 +965,15 @@ TEST_F(X11WithoutManager, InputArrivesUntilTheWindowIsDisabled)
     // Disabled, the window still gets everything but input.
     window->SetInputEnabled(false);
     RunCommand("xdotool key x click 1 mousemove 610 210");
-    probe().SendDeleteWindow(HandleOf(*window));
+    this->probe().SendDeleteWindow(HandleOf(*window));
     seen.clear();
-    ASSERT_TRUE(PumpUntilKind(display(), EventKind::CloseRequest, window.get(), &seen));
+    ASSERT_TRUE(PumpUntilKind(this->display(), EventKind::CloseRequest, window.get(), &seen));
     EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), IsInput));
 
     window->SetInputEnabled(true);
     RunCommand("xdotool key b");
-    EXPECT_TRUE(
-        PumpUntil(display(), [](const Event& e) { return e.kind == EventKind::KeyDown && e.key == 'b'; }));
+    EXPECT_TRUE(PumpUntil(
+        this->display(), [](const Event& e) { return e.kind == EventKind::KeyDown && e.key == 'b'; }));
 }
 
 TEST_F(X11WithoutManager, TheKeypadNavigatesLikeTheMainBlock)
