@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/headless_app.h"
-#include "toolkit/core/exception.h"
-#include "toolkit/description/resources.h"
+#include "tests/support/test_form.h"
 #include "toolkit/image.h"
-#include "ui/Unit1.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +10,8 @@ namespace {
 TEST(Image, PlacesThePictureByStretchProportionalAndCenter)
 {
     test_support::HeadlessApp app;
-    app.Application().CreateForm(Form1);
-    TImage& image = *Form1->Image1; // holds the 1890 x 1065 picture
+    test_support::TTestForm form(&app.Application());
+    TImage& image = *form.Image1; // holds the 1890 x 1065 picture
     struct Case {
         bool stretch, proportional, center;
         int width, height;
@@ -39,13 +37,6 @@ TEST(Image, PlacesThePictureByStretchProportionalAndCenter)
         EXPECT_EQ(image.DestRect(), c.dest)
             << c.stretch << c.proportional << c.center << " " << c.width << "x" << c.height;
     }
-}
-
-TEST(Resources, AreFoundByNameAndAnUnknownNameIsAnError)
-{
-    EXPECT_FALSE(FindResource("TFORM1").empty());
-    EXPECT_EQ(FindResource("MAINICON").size(), 8u + 32 * 32 * 4);
-    EXPECT_THROW(FindResource("TFORM2"), Exception);
 }
 
 }

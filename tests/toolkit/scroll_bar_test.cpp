@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/headless_app.h"
+#include "tests/support/test_form.h"
 #include "toolkit/scroll_bar.h"
 #include "toolkit/scroll_layout.h"
-#include "ui/Unit1.h"
 
 #include <gtest/gtest.h>
 
 using test_support::HeadlessApp;
+using test_support::TTestForm;
 
 namespace {
 
@@ -36,33 +37,33 @@ TEST(NeededScrollBars, ShowWhileTheContentReachesPastTheClient)
 TEST(FormScrollBars, WorkWithTheMouse)
 {
     HeadlessApp app;
-    app.Application().CreateForm(Form1);
-    Form1->Show();
-    Form1->TrackBar1->SetPosition(1000);
+    TTestForm form(&app.Application());
+    form.Show();
+    form.SetContentSide(1000);
     app.Process();
-    TScrollBar& bar = Form1->VertScrollBar();
+    TScrollBar& bar = form.VertScrollBar();
     ASSERT_TRUE(bar.Visible());
     Rect r = bar.BoundsRect();
     platform::Point down_arrow { r.x + r.width / 2, r.Bottom() - 5 };
 
-    app.ButtonDown(*Form1, down_arrow);
-    app.ButtonUp(*Form1, down_arrow);
+    app.ButtonDown(form, down_arrow);
+    app.ButtonUp(form, down_arrow);
     app.Process();
     EXPECT_EQ(bar.Position(), TScrollBar::Increment);
 
     // Holding the arrow repeats.
-    app.ButtonDown(*Form1, down_arrow);
+    app.ButtonDown(form, down_arrow);
     app.Process();
     app.Wait(std::chrono::milliseconds(1000));
-    app.ButtonUp(*Form1, down_arrow);
+    app.ButtonUp(form, down_arrow);
     app.Process();
     int held = bar.Position();
     EXPECT_GT(held, 5 * TScrollBar::Increment);
 
     // A click in the track below the thumb pages by the visible height.
     platform::Point track { r.x + r.width / 2, r.Bottom() - 30 };
-    app.ButtonDown(*Form1, track);
-    app.ButtonUp(*Form1, track);
+    app.ButtonDown(form, track);
+    app.ButtonUp(form, track);
     app.Process();
     EXPECT_EQ(bar.Position(), std::min(held + r.height, bar.MaxPosition()));
 
@@ -71,9 +72,9 @@ TEST(FormScrollBars, WorkWithTheMouse)
     app.Process();
     int thumb_y = r.y + 17 + (r.height - 2 * 17) / 2;
     for (int y = thumb_y - 40; y < thumb_y + 40; y += 4) {
-        app.ButtonDown(*Form1, { r.x + 8, y });
-        app.Motion(*Form1, { r.x + 8, -500 });
-        app.ButtonUp(*Form1, { r.x + 8, -500 });
+        app.ButtonDown(form, { r.x + 8, y });
+        app.Motion(form, { r.x + 8, -500 });
+        app.ButtonUp(form, { r.x + 8, -500 });
         app.Process();
         if (bar.Position() == 0)
             break;
@@ -84,19 +85,19 @@ TEST(FormScrollBars, WorkWithTheMouse)
 TEST(FormScrollBars, TheThumbShowsWhileItIsHeld)
 {
     HeadlessApp app;
-    app.Application().CreateForm(Form1);
-    Form1->Show();
-    Form1->TrackBar1->SetPosition(1000);
+    TTestForm form(&app.Application());
+    form.Show();
+    form.SetContentSide(1000);
     app.Process();
-    Rect r = Form1->VertScrollBar().BoundsRect();
-    platform::Point thumb { r.x + r.width / 2, r.y + Form1->VertScrollBar().Thickness() + 10 };
-    auto& window = HeadlessApp::WindowOf(*Form1);
+    Rect r = form.VertScrollBar().BoundsRect();
+    platform::Point thumb { r.x + r.width / 2, r.y + form.VertScrollBar().Thickness() + 10 };
+    auto& window = HeadlessApp::WindowOf(form);
     uint32_t idle = window.PresentedPixel(thumb.x, thumb.y);
-    app.ButtonDown(*Form1, thumb);
+    app.ButtonDown(form, thumb);
     app.Process();
     uint32_t held = window.PresentedPixel(thumb.x, thumb.y);
     EXPECT_NE(held, idle);
-    app.ButtonUp(*Form1, thumb);
+    app.ButtonUp(form, thumb);
     app.Process();
     EXPECT_EQ(window.PresentedPixel(thumb.x, thumb.y), idle);
 }
