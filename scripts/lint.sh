@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The source gates CI runs: clang-format finds nothing to change, clang-tidy
-# (with .clang-tidy) finds nothing to say, and the program builds without tests.
+# (with .clang-tidy) finds nothing to say, includes among the components run down the
+# class tree (include_rule.sh), and the program builds without tests.
 #   scripts/lint.sh [BUILD_DIR]   BUILD_DIR defaults to build-lint/
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,6 +10,7 @@ source scripts/common.sh
 install_missing "${ZOOM_BUILD_PACKAGES[@]}" clang-format clang-tidy
 
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+scripts/include_rule.sh
 
 # Without GoogleTest: only the program and what it links.
 dir=${1:-build-lint}

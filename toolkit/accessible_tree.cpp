@@ -2,7 +2,6 @@
 #include "toolkit/accessible_tree.h"
 
 #include "toolkit/form.h"
-#include "toolkit/label.h"
 
 #include <unordered_map>
 
@@ -62,26 +61,26 @@ namespace {
                     AddChildren(*inner, { node.bounds.x, node.bounds.y }, shown ? node : into);
                 if (!shown)
                     continue;
-                if (const auto* label = dynamic_cast<const TLabel*>(control); label && label->FocusControl())
-                    m_labels.push_back(label);
+                if (control->NamedControl())
+                    m_namers.push_back({ control, node.name });
                 into.children.push_back(std::move(node));
             }
         }
 
-        // A label names the control tied to it; nothing else is taken for a name. The tie is
+        // A label names the control tied to it (NamedControl); nothing else is taken for a name. The tie is
         // compared with the controls shown, never followed: the control may be gone.
         void NameTiedControls(AccessibleNode& root) const
         {
-            for (const TLabel* label : m_labels) {
-                const TWinControl* tied = label->FocusControl();
+            for (const Namer& namer : m_namers) {
+                const TWinControl* tied = namer.control->NamedControl();
                 VisitShown(m_form, [&](const TControl& control) {
                     if (&control != tied)
                         return false;
                     if (auto* node
                         = const_cast<AccessibleNode*>(FindAccessible(root, control.AccessibleId()));
                         node && node->name.empty()) {
-                        node->name = label->Caption();
-                        node->labelled_by = label->AccessibleId();
+                        node->name = namer.name;
+                        node->labelled_by = namer.control->AccessibleId();
                     }
                     return true;
                 });
@@ -91,7 +90,12 @@ namespace {
     private:
         const TForm& m_form;
         uint32_t m_states;
-        std::vector<const TLabel*> m_labels;
+        // A control that names another, and the name it gives.
+        struct Namer {
+            const TControl* control;
+            std::string name;
+        };
+        std::vector<Namer> m_namers;
     };
 
 }

@@ -3,7 +3,6 @@
 
 #include "platform/keys.h"
 #include "toolkit/property_table.h"
-#include "toolkit/win_control.h"
 
 namespace {
 
@@ -37,28 +36,13 @@ void TControl::SetBounds(int left, int top, int width, int height)
     m_bounds = bounds;
     Invalidate();
     BoundsChanged();
-    if (m_parent)
-        m_parent->ControlBoundsChanged(*this);
-}
-
-void TControl::SetParent(TWinControl* parent)
-{
-    if (parent == m_parent)
-        return;
-    if (m_parent) {
-        Invalidate();
-        m_parent->RemoveControl(*this);
-    }
-    m_parent = parent;
-    if (m_parent) {
-        m_parent->InsertControl(*this);
-        Invalidate();
-    }
+    if (m_parent_link)
+        m_parent_link->ControlBoundsChanged(*this);
 }
 
 TForm* TControl::ParentForm() const
 {
-    return m_parent ? m_parent->ParentForm() : nullptr;
+    return m_parent_link ? m_parent_link->FormOfChildren() : nullptr;
 }
 
 void TControl::SetVisible(bool visible)
@@ -68,24 +52,24 @@ void TControl::SetVisible(bool visible)
     Invalidate();
     m_visible = visible;
     Invalidate();
-    if (m_parent)
-        m_parent->ControlBoundsChanged(*this);
+    if (m_parent_link)
+        m_parent_link->ControlBoundsChanged(*this);
 }
 
 const TFont& TControl::Font() const
 {
-    return m_parent->Font();
+    return m_parent_link->FontOfChildren();
 }
 
 TColor TControl::Color() const
 {
-    return m_parent ? m_parent->Color() : clBtnFace;
+    return m_parent_link ? m_parent_link->ColorOfChildren() : clBtnFace;
 }
 
 void TControl::Invalidate()
 {
-    if (m_parent && m_visible)
-        m_parent->InvalidateChildArea(*this, m_bounds);
+    if (m_parent_link && m_visible)
+        m_parent_link->InvalidateChildArea(*this, m_bounds);
 }
 
 void TControl::MouseDown(int button, uint32_t, Point)

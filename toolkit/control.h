@@ -4,6 +4,7 @@
 #include "platform/accessibility.h"
 #include "platform/geometry.h"
 #include "toolkit/component.h"
+#include "toolkit/control_parent.h"
 #include "toolkit/graphics/colors.h"
 #include "toolkit/wheel_turn.h"
 
@@ -36,6 +37,7 @@ public:
     Rect BoundsRect() const { return m_bounds; }
 
     TWinControl* Parent() const { return m_parent; }
+    /// Defined with the container (win_control.cpp): only there are both sides of the link known.
     void SetParent(TWinControl* parent);
     /// The form this control is placed on, or null.
     virtual TForm* ParentForm() const;
@@ -71,6 +73,8 @@ public:
     /// Fills in what assistive technology is told of the control (role, name, value, its
     /// own states); false for a control it is not shown. Id, bounds and children are the tree's.
     virtual bool DescribeAccessible(platform::AccessibleNode&) const { return false; }
+    /// The control this one names to assistive technology (a label tied to a slider), or null.
+    virtual const TWinControl* NamedControl() const { return nullptr; }
     /// An assistive client sets the value, as the user's own move would.
     virtual void AccessibleSetValue(int) { }
 
@@ -94,6 +98,8 @@ private:
     Rect m_bounds;
     uint64_t m_accessible_id;
     TWinControl* m_parent { nullptr };
+    /// The parent again, as what the control asks of it.
+    toolkit::ControlParent* m_parent_link { nullptr };
     bool m_visible { true };
     bool m_pressed_inside { false };
 };

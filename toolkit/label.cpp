@@ -3,7 +3,6 @@
 
 #include "toolkit/graphics/canvas.h"
 #include "toolkit/property_table.h"
-#include "toolkit/win_control.h"
 
 TLabel::TLabel(TComponent* owner)
     : TGraphicControl(owner)

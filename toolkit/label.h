@@ -24,6 +24,7 @@ public:
     void Paint(TCanvas& canvas) override;
     void FontChanged() override { TextChanged(); }
     bool DescribeAccessible(platform::AccessibleNode& node) const override;
+    const TWinControl* NamedControl() const override { return m_focus_control; }
     void Loaded() override { AdjustSize(); }
 
     static constexpr std::string_view k_class_name = "TLabel";

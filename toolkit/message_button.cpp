@@ -2,7 +2,6 @@
 #include "toolkit/message_button.h"
 
 #include "platform/keys.h"
-#include "toolkit/form.h"
 #include "toolkit/graphics/canvas.h"
 #include "toolkit/system_metrics.h"
 
@@ -64,11 +63,6 @@ void TMessageButton::CancelMode()
     SetPushed(false);
 }
 
-void TMessageButton::Click()
-{
-    Press();
-    TWinControl::Click();
-}
 
 void TMessageButton::Paint(TCanvas& canvas)
 {
@@ -98,5 +92,5 @@ void TMessageButton::SetPushed(bool pushed)
 
 void TMessageButton::Press()
 {
-    ParentForm()->SetModalResult(mrOk);
+    Click();
 }

@@ -6,8 +6,8 @@
 
 #include <optional>
 
-/// The error box's OK button: it answers its form with mrOk. Enter and Escape
-/// answer at once; Space, like the mouse, pushes it in and answers when let go.
+/// The error box's OK button: it answers through OnClick, which its box sets. Enter and
+/// Escape answer at once; Space, like the mouse, pushes it in and answers when let go.
 class TMessageButton : public TWinControl {
 public:
     explicit TMessageButton(TComponent* owner);
@@ -18,11 +18,11 @@ public:
     void MouseMove(uint32_t modifiers, Point at) override;
     void MouseUp(int button, uint32_t modifiers, Point at) override;
     void CancelMode() override;
-    void Click() override;
     void Paint(TCanvas& canvas) override;
 
 private:
     void SetPushed(bool pushed);
+    /// Answers as a click does: the keys end where the mouse ends.
     void Press();
 
     bool m_pushed { false };

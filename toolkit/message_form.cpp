@@ -38,6 +38,8 @@ TMessageForm::TMessageForm(TComponent* owner)
     Font().SetHeight(-(11 * dpi + 48) / 96);
     m_button = TComponent::Create<TMessageButton>(this);
     m_button->SetParent(this);
+    // The box answers for its button, so the button needs to know nothing of forms.
+    m_button->OnClick = [this](TObject*) { SetModalResult(mrOk); };
 }
 
 void TMessageForm::Layout(const std::string& caption, const std::string& text)

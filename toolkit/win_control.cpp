@@ -163,6 +163,24 @@ void TWinControl::InvalidateChildArea(const TControl& child, const Rect& area)
     InvalidateRect(area.Translated(origin.x, origin.y).Intersected(ChildArea()));
 }
 
+// The link between a control and its container is made here, where both classes are known;
+// the control's own code reaches its parent only through toolkit::ControlParent.
+void TControl::SetParent(TWinControl* parent)
+{
+    if (parent == m_parent)
+        return;
+    if (m_parent) {
+        Invalidate();
+        m_parent->RemoveControl(*this);
+    }
+    m_parent = parent;
+    m_parent_link = parent;
+    if (m_parent) {
+        m_parent->InsertControl(*this);
+        Invalidate();
+    }
+}
+
 void TWinControl::AddFramePart(TControl& part)
 {
     if (part.Parent() == this && IsFramePart(part))

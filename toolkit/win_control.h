@@ -12,7 +12,7 @@
 /// area's content), and frame parts, placed in the control's own coordinates
 /// where they stay (a scrolled area's bars), painted after the client children
 /// and hit before them.
-class TWinControl : public TControl {
+class TWinControl : public TControl, public toolkit::ControlParent {
 public:
     explicit TWinControl(TComponent* owner);
     ~TWinControl() override;
@@ -70,10 +70,11 @@ protected:
     bool IsFramePart(const TControl& child) const;
     virtual void InsertControl(TControl& control);
     virtual void RemoveControl(TControl& control);
-    /// Runs after a child's bounds or visibility changed, a frame part's too.
-    virtual void ControlBoundsChanged(TControl&) { }
-    /// Marks part of a child for repainting, in the coordinates its bounds are given in.
-    void InvalidateChildArea(const TControl& child, const Rect& area);
+    TForm* FormOfChildren() const override { return ParentForm(); }
+    const TFont& FontOfChildren() const override { return Font(); }
+    TColor ColorOfChildren() const override { return Color(); }
+    void ControlBoundsChanged(TControl&) override { }
+    void InvalidateChildArea(const TControl& child, const Rect& area) override;
 
     // The root of the tree (a form) answers these for every control inside it;
     // a container passes them up.
