@@ -8,9 +8,6 @@
 #include "toolkit/error_report.h"
 #include "toolkit/form.h"
 
-#include <algorithm>
-#include <new>
-
 TApplication* Application = nullptr;
 
 namespace toolkit {
@@ -127,27 +124,13 @@ void TApplication::Run()
 
 void TApplication::PaintForms()
 {
-    // Forms that have gone since their paint failed are forgotten.
-    std::erase_if(m_starved_forms,
-        [](TForm* form) { return std::ranges::find(TForm::All(), form) == TForm::All().end(); });
     // Painting runs the controls' code, which may make or end forms: the list is copied first.
     for (TForm* form : std::vector(TForm::All())) {
-        bool starved = std::ranges::find(m_starved_forms, form) != m_starved_forms.end();
         // Not again while the box that says so is up: the box's loop would fail the same way at
         // once, and a failure under a box ends the program. Its damage waits for the box to go.
-        if (starved && toolkit::ErrorBoxShowing())
+        if (form->PaintStarved() && toolkit::ErrorBoxShowing())
             continue;
-        try {
-            form->PaintInvalidated();
-        } catch (const std::bad_alloc&) {
-            // The whole form is tried again once the box is answered: memory may be back by then.
-            form->Invalidate();
-            if (!starved)
-                m_starved_forms.push_back(form);
-            throw;
-        }
-        if (starved)
-            std::erase(m_starved_forms, form);
+        form->PaintInvalidated();
         form->PublishAccessibility();
     }
 }

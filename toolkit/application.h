@@ -62,8 +62,6 @@ private:
     std::vector<uint32_t> m_icon;
     int m_icon_width { 0 };
     int m_icon_height { 0 };
-    // Forms whose last paint ran out of memory.
-    std::vector<TForm*> m_starved_forms;
 };
 
 /// The application object of the process.

@@ -66,8 +66,16 @@ TColor TControl::Color() const
     return m_parent_link ? m_parent_link->ColorOfChildren() : clBtnFace;
 }
 
+void TControl::DescriptionChanged()
+{
+    if (m_parent_link)
+        m_parent_link->DescendantChanged();
+}
+
 void TControl::Invalidate()
 {
+    // Whatever repaints a control may change what assistive technology is told of it too.
+    DescriptionChanged();
     if (m_parent_link && m_visible)
         m_parent_link->InvalidateChildArea(*this, m_bounds);
 }

@@ -85,6 +85,9 @@ public:
 
 protected:
     virtual void BoundsChanged() { }
+    /// Tells the form that what assistive technology is told of the control changed; a
+    /// change that repaints the control tells it already.
+    void DescriptionChanged();
     /// Stores a setting that changes only how the control looks.
     template<class T> void SetAndInvalidate(T& field, T value)
     {

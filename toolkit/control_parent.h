@@ -23,6 +23,9 @@ public:
     virtual void ControlBoundsChanged(TControl& child) = 0;
     /// Marks part of a child for repainting, in the coordinates its bounds are given in.
     virtual void InvalidateChildArea(const TControl& child, const platform::Rect& area) = 0;
+    /// Runs when a control inside, at any depth, changed how it looks or what it tells
+    /// (bounds, visibility, value, text), wherever it lies, seen or scrolled away.
+    virtual void DescendantChanged() = 0;
 
 protected:
     ~ControlParent() = default;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -128,6 +129,7 @@ TForm::~TForm()
 void TForm::SetCaption(std::string caption)
 {
     m_caption = std::move(caption);
+    m_accessible_tree_stale = true;
     if (m_window)
         m_window->SetTitle(m_caption);
 }
@@ -144,6 +146,7 @@ void TForm::SetActiveControl(TWinControl* control)
         return;
     TWinControl* previous = m_active_control;
     m_active_control = control;
+    m_accessible_tree_stale = true;
     if (previous)
         previous->FocusChanged();
     if (control)
@@ -153,6 +156,7 @@ void TForm::SetActiveControl(TWinControl* control)
 void TForm::SetEnabled(bool enabled)
 {
     m_enabled = enabled;
+    m_accessible_tree_stale = true;
     if (!enabled)
         CancelCapture();
     if (m_window)
@@ -276,6 +280,7 @@ void TForm::DescendantRemoved(TControl& control)
 void TForm::InvalidateRect(const Rect& area)
 {
     m_damage.Add(area.Intersected({ 0, 0, ClientWidth(), ClientHeight() }));
+    m_accessible_tree_stale = true;
 }
 
 void TForm::Invalidate()
@@ -284,6 +289,19 @@ void TForm::Invalidate()
 }
 
 void TForm::PaintInvalidated()
+{
+    try {
+        PaintDamage();
+    } catch (const std::bad_alloc&) {
+        // The whole form is tried again later: memory may be back by then.
+        Invalidate();
+        m_paint_starved = true;
+        throw;
+    }
+    m_paint_starved = false;
+}
+
+void TForm::PaintDamage()
 {
     if (!m_window || !m_shown || m_damage.IsEmpty())
         return;
@@ -317,8 +335,12 @@ void TForm::PublishAccessibility()
     if (!m_window || !m_shown || !Loop().Display().AccessibilityActive()) {
         // A client that comes later gets the whole tree anew.
         m_published.reset();
+        m_accessible_tree_stale = true;
         return;
     }
+    if (!m_accessible_tree_stale)
+        return;
+    m_accessible_tree_stale = false;
     platform::AccessibleNode tree = toolkit::AccessibleTree(*this);
     if (m_published && *m_published == tree)
         return;
@@ -425,6 +447,7 @@ void TForm::HandleEvent(const platform::Event& event)
         return;
     case EventKind::FocusIn:
         m_active = true;
+        m_accessible_tree_stale = true;
         Registry().active = this;
         if (!m_active_control)
             FocusFirstControl();
@@ -433,6 +456,7 @@ void TForm::HandleEvent(const platform::Event& event)
         return;
     case EventKind::FocusOut:
         m_active = false;
+        m_accessible_tree_stale = true;
         CancelCapture();
         if (m_active_control)
             m_active_control->FocusChanged();

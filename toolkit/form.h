@@ -83,8 +83,11 @@ public:
     /// Marks part of the client area for repainting.
     void InvalidateRect(const Rect& client_area) override;
     void Invalidate() override;
-    /// Paints what was invalidated into the back buffer and presents it.
+    /// Paints what was invalidated into the back buffer and presents it. A paint that runs out
+    /// of memory leaves the whole form invalid and the form starved until a paint succeeds.
     void PaintInvalidated();
+    /// True while the form's last paint ran out of memory.
+    bool PaintStarved() const { return m_paint_starved; }
     void HandleEvent(const platform::Event& event);
     /// Drops a mouse capture, cancelling what the captured control was doing.
     void CancelCapture();
@@ -115,6 +118,7 @@ protected:
     void FocusControl(TWinControl& control) override { SetActiveControl(&control); }
     const TWinControl* FocusedControl() const override { return m_active ? m_active_control : nullptr; }
     void DescendantRemoved(TControl& control) override;
+    void DescendantChanged() override { m_accessible_tree_stale = true; }
     /// The background, where no opaque control covers it.
     void Paint(TCanvas& canvas) override;
 
@@ -126,6 +130,7 @@ private:
     /// Hands a wheel turn at a point in the client area to the control it is for.
     void Wheel(WheelTurn turn, uint32_t modifiers, Point at);
     void HandleAccessibleRequest(const platform::Event& event);
+    void PaintDamage();
 
     std::string m_caption;
     TColor m_color { clBtnFace };
@@ -145,5 +150,9 @@ private:
     TControl* m_capture { nullptr };
     // The tree last handed to the window, kept to tell whether it changed.
     std::optional<platform::AccessibleNode> m_published;
+    // Set by whatever may change the tree (damage, a control's change, the form's own caption,
+    // state and focus), so that a turn that changed nothing builds no tree.
+    bool m_accessible_tree_stale { true };
+    bool m_paint_starved { false };
     unsigned m_buttons_down { 0 };
 };

@@ -19,7 +19,11 @@ public:
     void SetAutoSize(bool on);
     /// The control the label names, for assistive technology; null for none.
     TWinControl* FocusControl() const { return m_focus_control; }
-    void SetFocusControl(TWinControl* control) { m_focus_control = control; }
+    void SetFocusControl(TWinControl* control)
+    {
+        m_focus_control = control;
+        DescriptionChanged();
+    }
 
     void Paint(TCanvas& canvas) override;
     void FontChanged() override { TextChanged(); }

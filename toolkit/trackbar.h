@@ -23,8 +23,17 @@ public:
     /// that must move goes through the position rule.
     void SetMin(int min);
     void SetMax(int max);
-    void SetLineSize(int size) { Values().SetLineSize(size); }
-    void SetPageSize(int size) { Values().SetPageSize(size); }
+    /// The steps show in nothing painted, only in what assistive technology is told.
+    void SetLineSize(int size)
+    {
+        Values().SetLineSize(size);
+        DescriptionChanged();
+    }
+    void SetPageSize(int size)
+    {
+        Values().SetPageSize(size);
+        DescriptionChanged();
+    }
 
     int Frequency() const { return m_frequency; }
     void SetFrequency(int frequency);

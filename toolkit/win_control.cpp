@@ -153,6 +153,12 @@ void TWinControl::InvalidateRect(const Rect& area)
         Parent()->InvalidateChildArea(*this, inside.Translated(Left(), Top()));
 }
 
+void TWinControl::DescendantChanged()
+{
+    if (Parent())
+        Parent()->DescendantChanged();
+}
+
 void TWinControl::InvalidateChildArea(const TControl& child, const Rect& area)
 {
     if (IsFramePart(child)) {

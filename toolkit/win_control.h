@@ -75,6 +75,7 @@ protected:
     TColor ColorOfChildren() const override { return Color(); }
     void ControlBoundsChanged(TControl&) override { }
     void InvalidateChildArea(const TControl& child, const Rect& area) override;
+    void DescendantChanged() override;
 
     // The root of the tree (a form) answers these for every control inside it;
     // a container passes them up.

@@ -177,6 +177,33 @@ TEST_F(Accessibility, ClientsAreToldOfAValueChangeOnceAndOfTheBarsThatCome)
     EXPECT_EQ(Window().AccessibleTreeUpdates(), updates);
 }
 
+// The tree is built again only once something changed; a change that paints nothing, or
+// paints nothing that shows, still reaches it.
+TEST_F(Accessibility, ChangesThatShowNothingStillReachTheTree)
+{
+    Form1->TrackBar1->SetPosition(1000);
+    app.Process();
+    // The label and the slider scrolled out of sight.
+    Form1->VertScrollBar().SetPosition(Form1->VertScrollBar().MaxPosition());
+    app.Process();
+    ASSERT_LT(NodeOf(*Form1->TrackBar1).bounds.Bottom(), 0);
+    ASSERT_LT(NodeOf(*Form1->Label1).bounds.Bottom(), 0);
+
+    // Each alone, so that no other change has the tree built anyway.
+    Form1->TrackBar1->SetPageSize(7);
+    app.Process();
+    EXPECT_EQ(NodeOf(*Form1->TrackBar1).range->page, 7);
+    Form1->TrackBar1->SetLineSize(3);
+    app.Process();
+    EXPECT_EQ(NodeOf(*Form1->TrackBar1).range->step, 3);
+    Form1->Label1->SetCaption("Side");
+    app.Process();
+    EXPECT_EQ(NodeOf(*Form1->Label1).name, "Side");
+    Form1->SetCaption("Zoomed");
+    app.Process();
+    EXPECT_EQ(Tree().name, "Zoomed");
+}
+
 TEST_F(Accessibility, FocusFollowsTheWindowAndAClientCanGiveItBack)
 {
     uint64_t slider = Form1->TrackBar1->AccessibleId();
