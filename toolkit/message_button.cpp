@@ -63,7 +63,6 @@ void TMessageButton::CancelMode()
     SetPushed(false);
 }
 
-
 void TMessageButton::Paint(TCanvas& canvas)
 {
     Rect box { 0, 0, Width(), Height() };

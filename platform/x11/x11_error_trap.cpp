@@ -5,11 +5,11 @@ namespace platform {
 
 namespace {
 
-    int s_trappedErrors = 0;
+    int g_trapped_errors = 0;
 
     int CountError(::Display*, XErrorEvent*)
     {
-        ++s_trappedErrors;
+        ++g_trapped_errors;
         return 0;
     }
 
@@ -20,7 +20,7 @@ X11ErrorTrap::X11ErrorTrap(::Display* display)
 {
     // Errors of earlier requests still belong to the regular handler.
     XSync(m_display, False);
-    s_trappedErrors = 0;
+    g_trapped_errors = 0;
     m_previous = XSetErrorHandler(CountError);
 }
 
@@ -33,7 +33,7 @@ X11ErrorTrap::~X11ErrorTrap()
 bool X11ErrorTrap::Failed()
 {
     XSync(m_display, False);
-    return s_trappedErrors > 0;
+    return g_trapped_errors > 0;
 }
 
 }

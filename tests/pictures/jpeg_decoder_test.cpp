@@ -21,7 +21,6 @@ using test_support::Reference;
 
 namespace {
 
-
 // A progressive picture of busy colour with the given luma sampling, so every
 // scan and every component carries coefficients. Left coarse, its AC
 // coefficients lack their last bit, which makes the decoder smooth blocks.

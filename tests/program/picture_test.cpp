@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/headless_app.h"
-#include "toolkit/core/exception.h"
 #include "tests/support/reference_picture.h"
+#include "toolkit/core/exception.h"
 #include "toolkit/graphics/bitmap.h"
 #include "toolkit/pictures/jpeg_image.h"
 #include "toolkit/pictures/picture.h"
@@ -30,7 +30,6 @@ using test_support::Reference;
 
 namespace {
 
-
 // Shows the main window and drags the slider through a few sides, painting each.
 void ShowAndZoomThrough(HeadlessApp& app)
 {
@@ -46,7 +45,6 @@ TJPEGImage* Jpeg(TImage& image)
 {
     return dynamic_cast<TJPEGImage*>(image.Picture().Graphic());
 }
-
 
 TEST(PictureData, TheHeaderIsReadAtLoadAndThePixelsWaitForTheFirstDraw)
 {

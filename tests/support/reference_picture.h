@@ -21,7 +21,8 @@ inline std::vector<uint8_t> PictureFile()
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
-inline std::vector<uint8_t> Block(std::string_view class_name, int32_t length, const std::vector<uint8_t>& bytes)
+inline std::vector<uint8_t> Block(
+    std::string_view class_name, int32_t length, const std::vector<uint8_t>& bytes)
 {
     std::vector<uint8_t> block;
     block.push_back(uint8_t(class_name.size()));

@@ -238,8 +238,8 @@ inline std::unique_ptr<platform::Window> CreateWindow(platform::Display& display
 }
 
 // Pumps until an event matches; every event taken is added to *seen.
-inline std::optional<Event> PumpUntil(platform::Display& display, const std::function<bool(const Event&)>& match,
-    std::vector<Event>* seen = nullptr)
+inline std::optional<Event> PumpUntil(platform::Display& display,
+    const std::function<bool(const Event&)>& match, std::vector<Event>* seen = nullptr)
 {
     auto deadline = display.Now() + k_patience;
     while (std::optional<Event> event = display.NextEvent(deadline)) {

@@ -16,7 +16,8 @@ struct ResourceEntry {
 
 }
 
-extern "C" const ResourceEntry zoom_resource_table[];
+// The name the embedding assembly defines (cmake/embed_resources.cmake).
+extern "C" const ResourceEntry zoom_resource_table[]; // NOLINT(readability-identifier-naming)
 
 std::span<const uint8_t> FindResource(std::string_view name)
 {
