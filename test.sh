@@ -3,6 +3,8 @@
 # Installs what is missing, builds, and runs every test.
 #   ./test.sh              the ordinary build, in build/
 #   ./test.sh --sanitize   the same suite built with AddressSanitizer and UBSan, in build-sanitize/
+#   ./test.sh --plain      every performance piece on its plain path (ZOOM_FAST_PATHS=OFF), in
+#                          build-plain/: the headless suites and the X11 backend's, the ones that check pixels
 #   ./test.sh --windows    the Windows program and its headless suite, cross-built, run under Wine
 #                          (build-windows/; ZOOM_WINDOWS_ARCH=x86_64: the 64-bit build, build-windows64/)
 set -euo pipefail
@@ -40,8 +42,17 @@ case "${1:-}" in
     build "$dir" -DCMAKE_BUILD_TYPE=Debug -DZOOM_SANITIZE=ON "${werror[@]}"
     export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
     ;;
+--plain)
+    dir=build-plain
+    cmake -S . -B "$dir" -DZOOM_FAST_PATHS=OFF "${werror[@]}" >/dev/null
+    cmake --build "$dir" -j "$(nproc)" --target core_tests graphics_tests pictures_tests description_tests \
+        toolkit_tests program_tests x11_backend_test x11_pixel_format_test
+    cd "$dir"
+    ctest --output-on-failure -j "$(nproc)" -L 'headless|x11'
+    exit
+    ;;
 *)
-    echo "usage: ./test.sh [--sanitize | --windows]" >&2
+    echo "usage: ./test.sh [--sanitize | --plain | --windows]" >&2
     exit 2
     ;;
 esac

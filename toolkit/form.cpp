@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/form.h"
 
+#include "platform/fast_paths.h"
 #include "platform/keys.h"
 #include "toolkit/accessible_tree.h"
 #include "toolkit/core/assert.h"
@@ -279,7 +280,8 @@ void TForm::DescendantRemoved(TControl& control)
 
 void TForm::InvalidateRect(const Rect& area)
 {
-    m_damage.Add(area.Intersected({ 0, 0, ClientWidth(), ClientHeight() }));
+    Rect client { 0, 0, ClientWidth(), ClientHeight() };
+    m_damage.Add(platform::k_fast_paths ? area.Intersected(client) : client);
     m_accessible_tree_stale = true;
 }
 
@@ -338,7 +340,7 @@ void TForm::PublishAccessibility()
         m_accessible_tree_stale = true;
         return;
     }
-    if (!m_accessible_tree_stale)
+    if (platform::k_fast_paths && !m_accessible_tree_stale)
         return;
     m_accessible_tree_stale = false;
     platform::AccessibleNode tree = toolkit::AccessibleTree(*this);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/label.h"
 
+#include "platform/fast_paths.h"
 #include "toolkit/graphics/canvas.h"
 #include "toolkit/property_table.h"
 
@@ -30,7 +31,7 @@ void TLabel::TextChanged()
 
 const toolkit::TextLine& TLabel::Line()
 {
-    if (!m_line)
+    if (!m_line || !platform::k_fast_paths)
         m_line = toolkit::TextLine(Font(), m_caption);
     return *m_line;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/x11/x11_display.h"
 
+#include "platform/fast_paths.h"
 #include "platform/keys.h"
 #include "platform/monitor_area.h"
 #include "platform/x11/x11_monitors.h"
@@ -52,7 +53,8 @@ X11Display::X11Display(::Display* connection, std::string class_name,
     , m_root(RootWindow(connection, m_screen))
     , m_atoms(InternAtoms(connection))
     , m_dpi(ReadDpi(connection))
-    , m_shm(XShmQueryExtension(connection) ? X11ShmPolicy::Offer::Offered : X11ShmPolicy::Offer::NotOffered)
+    , m_shm(k_fast_paths && XShmQueryExtension(connection) ? X11ShmPolicy::Offer::Offered
+                                                           : X11ShmPolicy::Offer::NotOffered)
 {
     Visual* visual = DefaultVisual(m_connection, m_screen);
     int bits = BitsPerPixel(m_connection, DefaultDepth(m_connection, m_screen));

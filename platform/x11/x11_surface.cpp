@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/x11/x11_surface.h"
 
+#include "platform/fast_paths.h"
 #include "platform/x11/x11_error_trap.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ X11Surface::X11Surface(::Display* display, X11ShmPolicy& shm, const X11PixelForm
     : m_display(display)
     , m_shm_policy(shm)
     , m_format(format)
+    , m_in_place(k_fast_paths && format.IsBackBufferLayout())
 {
 }
 
@@ -66,7 +68,7 @@ PixelBuffer X11Surface::Pixels(Size size)
     m_size = size;
     // What grows back into view was not put at this size.
     m_put = m_put.Intersected({ 0, 0, size.width, size.height });
-    if (m_format.IsBackBufferLayout())
+    if (m_in_place)
         return { reinterpret_cast<uint8_t*>(m_image->data), size.width, size.height,
             m_image->bytes_per_line };
     return { reinterpret_cast<uint8_t*>(m_back.data()), size.width, size.height, m_image->width * 4 };
@@ -79,7 +81,7 @@ bool X11Surface::Put(Drawable target, GC gc, const Rect& area)
     Rect part = area.Intersected({ 0, 0, m_size.width, m_size.height });
     if (part.IsEmpty())
         return false;
-    if (!m_format.IsBackBufferLayout()) {
+    if (!m_in_place) {
         // The conversion writes into the image.
         WaitForServer();
         int bits_per_pixel = m_format.BitsPerPixel();
@@ -150,7 +152,7 @@ void X11Surface::Allocate(Size capacity)
     m_put = {};
     if (!(m_shm_policy.Allowed() && AllocateShm(capacity)))
         AllocatePlain(capacity);
-    if (!m_format.IsBackBufferLayout())
+    if (!m_in_place)
         m_back.assign(size_t(capacity.width) * size_t(capacity.height), 0);
 }
 
@@ -219,7 +221,7 @@ void X11Surface::AllocatePlain(Size capacity)
     }
     // The back buffer's pixels are native integers; Xlib swaps them if the
     // server's byte order differs. Converted pixels are written in the image's order.
-    if (m_format.IsBackBufferLayout())
+    if (m_in_place)
         m_image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
 }
 

@@ -51,6 +51,8 @@ private:
     ::Display* m_display;
     X11ShmPolicy& m_shm_policy;
     const X11PixelFormat& m_format;
+    // The back buffer is the image itself, in the server's own layout: nothing is converted.
+    const bool m_in_place;
     // The buffer itself, where it is not the image.
     std::vector<uint32_t> m_back;
     XImage* m_image { nullptr };

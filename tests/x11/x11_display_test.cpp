@@ -251,6 +251,7 @@ TEST(X11Open, FallsBackToPlainImagesWhenTheServerCannotMapSharedMemory)
     platform::PixelBuffer buffer = window->BackBuffer();
     Paint(buffer, Pattern);
     window->Present(std::array { Rect { 0, 0, buffer.width, buffer.height } });
+    XSync(static_cast<platform::X11Display&>(*display).Connection(), False);
     std::string errors = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(mapped);

@@ -17,6 +17,7 @@ TEST_F(X11WithoutManager, PresentPutsTheBackBufferOnScreen)
     ASSERT_GE(buffer.stride, 496 * 4);
     Paint(buffer, Pattern);
     window->Present(std::array { Rect { 0, 0, 496, 486 } });
+    SyncBackend();
     std::vector<uint32_t> expected;
     for (int y = 0; y < 486; ++y)
         for (int x = 0; x < 496; ++x)
@@ -28,6 +29,7 @@ TEST_F(X11WithoutManager, PresentPutsTheBackBufferOnScreen)
     Paint(buffer, [](int, int) { return 0x123456u; });
     const Rect part { 10, 20, 30, 40 };
     window->Present(std::span(&part, 1));
+    SyncBackend();
     std::vector<uint32_t> shown = probe().Pixels(handle, { 0, 0, 496, 486 });
     int wrong = 0;
     for (int y = 0; y < 486; ++y)
@@ -46,6 +48,7 @@ TEST_F(X11WithoutManager, AnUncoveredPartIsPutBackWithoutAnEvent)
     ::Window handle = HandleOf(*window);
     Paint(window->BackBuffer(), Pattern);
     window->Present(std::array { Rect { 0, 0, 496, 486 } });
+    SyncBackend();
     const std::vector<uint32_t> presented = probe().Pixels(handle, { 0, 0, 496, 486 });
 
     CoverAndUncover(probe(), { k_requested.x + 40, k_requested.y + 50, 200, 100 });

@@ -154,6 +154,7 @@ TEST_F(X11WithoutManager, ResizeIsReportedOnlyWhenTheSizeChanges)
     ASSERT_EQ((Size { buffer.width, buffer.height }), (Size { 700, 560 }));
     Paint(buffer, [](int x, int y) { return x >= 600 && y >= 500 ? 0xabcdefu : 0u; });
     window->Present(std::array { Rect { 600, 500, 200, 200 } });
+    SyncBackend();
     EXPECT_EQ(probe().Pixels(handle, { 699, 559, 1, 1 }), std::vector<uint32_t> { 0xabcdef });
 }
 
@@ -195,6 +196,7 @@ TEST_F(X11WithoutManager, AWindowLargerThanTheScreenKeepsABufferOfTheScreensSize
         EXPECT_EQ((Size { buffer.width, buffer.height }), (Size { 1920, 1200 }));
         Paint(buffer, Pattern);
         window->Present(std::array { Rect { 0, 0, c.size.width, c.size.height } });
+        SyncBackend();
         if (!c.synthetic) {
             EXPECT_EQ(probe().Pixels(handle, { 0, 0, 1, 1 }), std::vector<uint32_t> { Pattern(0, 0) });
             EXPECT_EQ(

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/graphics/stretch.h"
 
+#include "platform/fast_paths.h"
 #include "toolkit/graphics/bitmap.h"
 
 #include <cairo.h>
@@ -64,7 +65,7 @@ void StretchNearest(const TBitmap& source, const platform::PixelBuffer& target, 
     for (int y = area.y; y < area.Bottom(); ++y, rows.Next()) {
         int row = int(rows.Index());
         auto* out = reinterpret_cast<uint32_t*>(target.data + ptrdiff_t(y) * target.stride) + area.x;
-        if (row == previous_row) {
+        if (platform::k_fast_paths && row == previous_row) {
             std::memcpy(out, previous, size_t(area.width) * 4);
             continue;
         }
