@@ -212,6 +212,7 @@ TEST(X11Open, DrawsOnScreensOfEveryDepthAndSaysWhenThereIsNoServer)
         EXPECT_EQ(buffer.depth, depth) << "the picture rules go by the screen's depth";
         Paint(buffer, Pattern);
         window->Present(std::array { Rect { 0, 0, buffer.width, buffer.height } });
+        XSync(static_cast<platform::X11Display&>(*opened.display).Connection(), False);
         // Put back as it was converted on the way out.
         const Rect client { 0, 0, 200, 100 };
         const std::vector<uint32_t> presented = probe.Pixels(HandleOf(*window), client);

@@ -121,6 +121,7 @@ TEST_F(X11WithoutManager, SurfaceCopiesPixelsWithAndWithoutSharedMemory)
                 EXPECT_TRUE(shm || !surface.UsesShm());
                 Paint(buffer, [&](int x, int y) { return Pattern(x + size.width, y); });
                 surface.Put(target, gc, { 0, 0, size.width, size.height });
+                SyncBackend();
                 std::vector<uint32_t> expected;
                 for (int y = 0; y < size.height; ++y)
                     for (int x = 0; x < size.width; ++x)
@@ -133,6 +134,7 @@ TEST_F(X11WithoutManager, SurfaceCopiesPixelsWithAndWithoutSharedMemory)
                 Paint(buffer, [](int, int) { return 0x00c0ffeeu; });
                 const Rect part { size.width / 4, size.height / 3, size.width, size.height };
                 surface.Put(target, gc, part);
+                SyncBackend();
                 std::vector<uint32_t> after = probe().Pixels(target, whole);
                 const Rect changed = part.Intersected({ 0, 0, size.width, size.height });
                 int wrong = 0;
