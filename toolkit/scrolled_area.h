@@ -52,4 +52,7 @@ private:
     TControl* m_corner;
     bool m_auto_scroll { true };
     LaidOutFor m_laid_out_for;
+    /// The parts of a pixel the wheel turned that no scroll has taken yet, in each direction.
+    double m_wheel_rest_right { 0 };
+    double m_wheel_rest_down { 0 };
 };
