@@ -232,9 +232,27 @@ if start_main "$exe"; then
     side=$((side - 2))
     check "Ctrl and the wheel down over the picture page the slider: side $side" wait_until 10 has_side $side
     check "Ctrl and the wheel do not scroll the window" unscrolled
+    # Parts of a notch, as a precision touchpad sends them (wheel_client: SendInput with deltas
+    # below 120): over the slider four quarters make one page, over the picture a quarter notch
+    # scrolls a quarter of a notch's 48 pixels.
+    wheel_client=$(dirname "$exe")/tests/windows/wheel_client.exe
+    top_at() { pixel_is 120 $(($1 - 1)) $button_face && pixel_is_not 120 $(($1 + 1)) $button_face; }
+    xdotool mousemove --window "$window" 200 128
+    timeout 60 "$wine" "$wheel_client" 30 3
+    sleep 1
+    check "three quarters of a notch over the slider do not page it yet (side $side, got $(side_seen))" has_side $side
+    timeout 60 "$wine" "$wheel_client" 30 1
+    wait_until 10 has_side $((side + 2))
+    side=$((side + 2))
+    check "the fourth quarter pages it once (side $side, got $(side_seen))" has_side $side
+    check "the quarters over the slider do not scroll the window" unscrolled
+    xdotool mousemove --window "$window" 150 250
+    timeout 60 "$wine" "$wheel_client" -30 1
+    check "a quarter notch down over the picture scrolls it by 12 px" wait_until 10 top_at $((160 - 12))
+    # A whole notch scrolls on: the picture's top edge rises past where the quarter left it.
     turn 5 1
-    scrolled() { ! unscrolled; }
-    check "the wheel alone over the picture scrolls the window" wait_until 10 scrolled
+    scrolled_on() { pixel_is_not 120 $((160 - 12 - 2)) $button_face; }
+    check "a whole notch down over the picture scrolls the window on" wait_until 10 scrolled_on
     check "and leaves the slider (side $side)" has_side $side
     close_main
     check "after the wheel, closing the window ends the program with exit code 0 (got $status)" test "$status" -eq 0
