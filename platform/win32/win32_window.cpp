@@ -451,7 +451,7 @@ bool Win32Window::Answer(unsigned message, uintptr_t wparam, intptr_t lparam, in
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
         if (std::optional<ScrollAmount> amount = WheelScroll(message, wparam))
-            Wheel(*amount, ClientPoint(lparam));
+            Wheel(*amount, { GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam) });
         result = 0;
         return true;
     case WM_GETOBJECT:

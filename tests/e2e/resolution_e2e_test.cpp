@@ -10,8 +10,6 @@
 
 #include <algorithm>
 
-using namespace std::chrono_literals;
-
 namespace {
 
 constexpr uint32_t k_button_face = 0xF0F0F0;

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-using namespace std::chrono_literals;
-
 namespace {
 
 constexpr uint32_t k_button_face = 0xF0F0F0;
