@@ -124,7 +124,10 @@ bool TScrolledArea::MouseWheel(WheelTurn turn, uint32_t modifiers)
         if (notches == 0 || !std::isfinite(notches) || !bar.Visible())
             return;
         double pixels = notches * k_pixels_a_notch + rest;
-        double whole = std::trunc(pixels);
+        // Parts like 0.4 px have no exact binary value: their sums miss whole pixels by a
+        // rounding error, which must not hold a pixel back.
+        constexpr double k_reached = 1e-9;
+        double whole = std::trunc(pixels + std::copysign(k_reached, pixels));
         rest = pixels - whole;
         bar.ScrollBy(int(
             std::clamp(whole, double(-platform::k_coordinate_limit), double(platform::k_coordinate_limit))));
