@@ -65,6 +65,41 @@ std::optional<Area> FindContents(const Screenshot& shot, int min_width)
     return std::nullopt;
 }
 
+// The frame's title bar above a point: rows of one colour, neither the background's nor the
+// contents', at least k_min_bar of them where nothing is drawn on it; 0 when there is none.
+constexpr int k_min_bar = 20;
+int TitleBarAbove(const Screenshot& shot, int x, int y)
+{
+    uint32_t bar = shot.At(x, y - 1);
+    if (bar == k_button_face || bar == Weston::k_background)
+        return 0;
+    int height = 0;
+    while (y - height - 1 >= 0 && shot.At(x, y - height - 1) == bar)
+        ++height;
+    return height >= k_min_bar ? height : 0;
+}
+
+// A framed window's contents of a width in the range: the top left run of the background
+// that has a title bar above it.
+std::optional<Area> FindFramed(const Screenshot& shot, int min_width, int max_width)
+{
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width;) {
+            int end = x;
+            while (end < shot.width && shot.At(end, y) == k_button_face)
+                ++end;
+            if (end - x >= min_width && end - x <= max_width && TitleBarAbove(shot, x + 2, y) > 0) {
+                int bottom = y;
+                while (bottom < shot.height && shot.At(x, bottom) == k_button_face)
+                    ++bottom;
+                return Area { x, y, end - x, bottom - y };
+            }
+            x = std::max(end, x + 1);
+        }
+    }
+    return std::nullopt;
+}
+
 class Program : public testing::Test {
 protected:
     explicit Program(const char* binary = ZOOM_BINARY)
@@ -109,33 +144,35 @@ protected:
         return Pixel(shot, 96 + side - 1, 165) != k_button_face && Pixel(shot, 96 + side, 165) == k_button_face;
     }
 
-    /// The rows above the contents that hold the frame's title bar: one colour, neither the
-    /// background's nor the contents', across the window's width where nothing is drawn on it.
-    int TitleBarHeight(const Screenshot& shot) const
-    {
-        uint32_t bar = shot.At(place.x + 2, place.y - 1);
-        if (bar == k_button_face || bar == Weston::k_background)
-            return 0;
-        int height = 0;
-        while (place.y - height - 1 >= 0 && shot.At(place.x + 2, place.y - height - 1) == bar)
-            ++height;
-        return height;
-    }
+    int TitleBarHeight(const Screenshot& shot) const { return TitleBarAbove(shot, place.x + 2, place.y); }
     /// Pixels of the title bar's middle third that are not the bar's own colour: the title's ink.
-    int TitleInk(const Screenshot& shot, int bar_height) const
+    static int TitleInk(const Screenshot& shot, const Area& window, int bar_height)
     {
-        uint32_t bar = shot.At(place.x + 2, place.y - 1);
+        uint32_t bar = shot.At(window.x + 2, window.y - 1);
         int ink = 0;
-        for (int y = place.y - bar_height; y < place.y; ++y) {
-            for (int x = place.x + place.width / 3; x < place.x + place.width * 2 / 3; ++x)
+        for (int y = window.y - bar_height; y < window.y; ++y) {
+            for (int x = window.x + window.width / 3; x < window.x + window.width * 2 / 3; ++x)
                 ink += shot.At(x, y) != bar;
         }
         return ink;
     }
     /// Clicks the title bar's button at the index from its right end (0 the close button).
-    void ClickButton(int index, int bar_height)
+    void ClickButton(const Area& window, int index, int bar_height)
     {
-        weston.Click(place.x + place.width - bar_height / 2 - index * k_button_pitch, place.y - bar_height / 2);
+        weston.Click(window.x + window.width - bar_height / 2 - index * k_button_pitch, window.y - bar_height / 2);
+    }
+    /// The background is all the main window shows on the right and the bottom: no scroll bars.
+    bool NoBars()
+    {
+        Screenshot shot = weston.Shot();
+        return Pixel(shot, place.width - 2, place.height - 47) == k_button_face
+            && Pixel(shot, place.width - 47, place.height - 2) == k_button_face;
+    }
+    bool BothBars()
+    {
+        Screenshot shot = weston.Shot();
+        return Pixel(shot, place.width - 2, place.height - 47) == k_scroll_bar
+            && Pixel(shot, place.width - 47, place.height - 2) == k_scroll_bar;
     }
 
     std::optional<int> Exit(std::chrono::milliseconds patience = 5000ms)
@@ -166,8 +203,8 @@ TEST_F(Program, ComesUpOnWaylandInAFrameWithItsTitleAndItsCloseButtonEndsItWithE
     Screenshot shot = weston.Shot();
     int bar = TitleBarHeight(shot);
     EXPECT_GE(bar, 20) << "a title bar above the contents";
-    EXPECT_GT(TitleInk(shot, bar), 20) << "the title is written on it";
-    ClickButton(0, bar);
+    EXPECT_GT(TitleInk(shot, place, bar), 20) << "the title is written on it";
+    ClickButton(place, 0, bar);
     EXPECT_EQ(Exit(), 0);
 }
 
@@ -181,7 +218,7 @@ TEST_F(Program, KeysMoveTheSliderAndTheMaximiseButtonFillsTheOutput)
     weston.Key("Right");
     EXPECT_TRUE(WaitUntil([&] { return SideIs(11); })) << "a key moves the slider, the picture follows";
 
-    ClickButton(1, bar);
+    ClickButton(place, 1, bar);
     EXPECT_TRUE(WaitUntil([&] {
         std::optional<Area> found = FindContents(weston.Shot(), 600);
         return found && found->width == Weston::k_width && found->height == Weston::k_height - bar;
@@ -189,9 +226,58 @@ TEST_F(Program, KeysMoveTheSliderAndTheMaximiseButtonFillsTheOutput)
     ASSERT_TRUE(Painted());
     EXPECT_TRUE(SideIs(11)) << "the picture is drawn at the new size";
     weston.Key("End");
-    EXPECT_TRUE(WaitUntil([&] {
-        Screenshot shot = weston.Shot();
-        return Pixel(shot, place.width - 2, place.height - 47) == k_scroll_bar
-            && Pixel(shot, place.width - 47, place.height - 2) == k_scroll_bar;
-    })) << "at 1000 both bars show in the maximised window";
+    EXPECT_TRUE(WaitUntil([&] { return BothBars(); })) << "at 1000 both bars show in the maximised window";
+}
+
+namespace {
+
+class CorruptPicture : public Program {
+protected:
+    CorruptPicture()
+        : Program(CORRUPT_PICTURE_BINARY)
+    {
+    }
+};
+
+}
+
+TEST_F(CorruptPicture, TheErrorBoxHasAFrameWithItsTitleAndItsCloseButtonAnswersIt)
+{
+    // The box's contents are narrower than the main window's.
+    std::optional<Area> box;
+    ASSERT_TRUE(WaitUntil([&] { return (box = FindFramed(weston.Shot(), 150, 350)).has_value(); }, 10s))
+        << "a framed box";
+    Screenshot shot = weston.Shot();
+    int bar = TitleBarAbove(shot, box->x + 2, box->y);
+    EXPECT_GT(TitleInk(shot, *box, bar), 20) << "the box's title is written on its frame";
+
+    // The owner takes no key while the box is up, even with the compositor's focus.
+    // The box may cover part of the owner's left column: the owner's size is the form's.
+    ASSERT_TRUE(WaitUntil([&] { return FindContents(weston.Shot(), 400).has_value(); }));
+    place = *FindContents(weston.Shot(), 400);
+    place.width = 496;
+    place.height = 486;
+    auto in_box = [&](int x, int y) {
+        return x >= box->x && x < box->x + box->width && y >= box->y - bar && y < box->y + box->height;
+    };
+    ASSERT_FALSE(in_box(place.x + place.width - 2, place.y + place.height - 47)
+        || in_box(place.x + place.width - 47, place.y + place.height - 2) || in_box(place.x + 300, place.y + 450))
+        << "the points the test reads and clicks are the owner's";
+    weston.Click(place.x + 300, place.y + 450);
+    weston.Key("End");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(NoBars()) << "the owner took a key";
+
+    ClickButton(*box, 0, bar);
+    EXPECT_TRUE(WaitUntil([&] { return !FindFramed(weston.Shot(), 150, 350); })) << "the box went";
+    // Without its picture, which could not be read, the owner is all background but for the slider.
+    ASSERT_TRUE(WaitUntil([&] {
+        std::optional<Area> found = FindContents(weston.Shot(), 400);
+        place = found.value_or(Area {});
+        return place.height == 486;
+    }));
+    weston.Click(place.x + 300, place.y + 450);
+    weston.Key("End");
+    EXPECT_TRUE(WaitUntil([&] { return BothBars(); })) << "the program goes on, and takes keys again";
+    EXPECT_EQ(Exit(0ms), std::nullopt) << "still running";
 }
