@@ -111,7 +111,8 @@ void LibdecorFrame::Configure(libdecor_frame* frame, libdecor_configuration* con
 {
     auto* self = static_cast<LibdecorFrame*>(data);
     const LibdecorLibrary& library = self->m_library;
-    // Without a size of its own the configuration leaves it to the client, as a 0 × 0 toplevel configure does.
+    // Without a size of its own the configuration leaves it to the client, as a 0 × 0 toplevel configure
+    // does.
     int width = 0;
     int height = 0;
     if (!library.libdecor_configuration_get_content_size(configuration, frame, &width, &height))

@@ -158,7 +158,8 @@ bool WaylandDisplay::StartClientDecorations()
         .error =
             [](libdecor*, libdecor_error, const char* message) {
                 if (g_decorated_display && g_decorated_display->m_report_fault)
-                    g_decorated_display->m_report_fault(std::string("libdecor: ") + (message ? message : "error"));
+                    g_decorated_display->m_report_fault(
+                        std::string("libdecor: ") + (message ? message : "error"));
             },
         .reserved0 = nullptr,
         .reserved1 = nullptr,
@@ -176,7 +177,9 @@ bool WaylandDisplay::StartClientDecorations()
     // libdecor binds its globals and loads its plugin on an answer of the compositor's:
     // a frame made before that would wait for it.
     if (!m_decorations.context || wl_display_roundtrip(m_connection) < 0) {
-        m_failure = m_decorations.context ? ConnectionFault() : "the Wayland compositor draws no window frames, and libdecor cannot start";
+        m_failure = m_decorations.context
+            ? ConnectionFault()
+            : "the Wayland compositor draws no window frames, and libdecor cannot start";
         return false;
     }
     return true;

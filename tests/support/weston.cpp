@@ -157,8 +157,8 @@ void Weston::MoveWindow(int x, int y, int dx, int dy)
 {
     // In two steps: the first motion of a drag starts the move, the second takes it there.
     std::ostringstream command;
-    command << "xdotool mousemove " << x << " " << y << " keydown super mousedown 1 mousemove "
-            << x + dx / 2 << " " << y + dy / 2 << " mousemove " << x + dx << " " << y + dy
+    command << "xdotool mousemove " << x << " " << y << " keydown super mousedown 1 mousemove " << x + dx / 2
+            << " " << y + dy / 2 << " mousemove " << x + dx << " " << y + dy
             << " mouseup 1 keyup super mousemove " << k_width - 1 << " " << k_height - 1;
     Run(command.str());
 }

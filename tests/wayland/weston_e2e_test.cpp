@@ -141,7 +141,8 @@ protected:
     bool SideIs(int side)
     {
         Screenshot shot = weston.Shot();
-        return Pixel(shot, 96 + side - 1, 165) != k_button_face && Pixel(shot, 96 + side, 165) == k_button_face;
+        return Pixel(shot, 96 + side - 1, 165) != k_button_face
+            && Pixel(shot, 96 + side, 165) == k_button_face;
     }
 
     int TitleBarHeight(const Screenshot& shot) const { return TitleBarAbove(shot, place.x + 2, place.y); }
@@ -159,7 +160,8 @@ protected:
     /// Clicks the title bar's button at the index from its right end (0 the close button).
     void ClickButton(const Area& window, int index, int bar_height)
     {
-        weston.Click(window.x + window.width - bar_height / 2 - index * k_button_pitch, window.y - bar_height / 2);
+        weston.Click(
+            window.x + window.width - bar_height / 2 - index * k_button_pitch, window.y - bar_height / 2);
     }
     /// The background is all the main window shows on the right and the bottom: no scroll bars.
     bool NoBars()
@@ -261,7 +263,8 @@ TEST_F(CorruptPicture, TheErrorBoxHasAFrameWithItsTitleAndItsCloseButtonAnswersI
         return x >= box->x && x < box->x + box->width && y >= box->y - bar && y < box->y + box->height;
     };
     ASSERT_FALSE(in_box(place.x + place.width - 2, place.y + place.height - 47)
-        || in_box(place.x + place.width - 47, place.y + place.height - 2) || in_box(place.x + 300, place.y + 450))
+        || in_box(place.x + place.width - 47, place.y + place.height - 2)
+        || in_box(place.x + 300, place.y + 450))
         << "the points the test reads and clicks are the owner's";
     weston.Click(place.x + 300, place.y + 450);
     weston.Key("End");
