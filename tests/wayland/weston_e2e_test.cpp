@@ -8,10 +8,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <spawn.h>
+#include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -104,8 +108,22 @@ class Program : public testing::Test {
 protected:
     explicit Program(const char* binary = ZOOM_BINARY)
     {
+        // libdecor's plugin leaks what it reads over D-Bus, in libdbus, which has no frame
+        // pointers: in a sanitized build only the slow unwinder takes a leak's stack up to the
+        // plugin's frame, by which the suppressions know it. Other builds ignore the variable.
+        std::vector<std::string> variables;
+        for (char** variable = environ; *variable; ++variable) {
+            if (!std::string_view(*variable).starts_with("LSAN_OPTIONS="))
+                variables.emplace_back(*variable);
+        }
+        const char* lsan = std::getenv("LSAN_OPTIONS");
+        variables.push_back(std::string("LSAN_OPTIONS=") + (lsan ? lsan : "") + ":fast_unwind_on_malloc=0");
+        std::vector<char*> environment;
+        for (std::string& variable : variables)
+            environment.push_back(variable.data());
+        environment.push_back(nullptr);
         char* argv[] = { const_cast<char*>(binary), nullptr };
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environment.data()) != 0)
             throw std::runtime_error("cannot start the program");
     }
     ~Program() override
