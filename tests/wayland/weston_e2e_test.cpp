@@ -6,15 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <spawn.h>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -301,4 +305,92 @@ TEST_F(CorruptPicture, TheErrorBoxHasAFrameWithItsTitleAndItsCloseButtonAnswersI
     weston.Key("End");
     EXPECT_TRUE(WaitUntil([&] { return BothBars(); })) << "the program goes on, and takes keys again";
     EXPECT_EQ(Exit(0ms), std::nullopt) << "still running";
+}
+
+namespace {
+
+// libdecor where the program cannot load it: an empty file of its name found first.
+class WithoutLibdecor : public testing::Test {
+protected:
+    WithoutLibdecor()
+    {
+        char dir[] = "/tmp/zoom-no-libdecor-XXXXXX";
+        if (!mkdtemp(dir))
+            throw std::runtime_error("cannot make a folder");
+        m_library_dir = dir;
+        std::ofstream(m_library_dir + "/libdecor-0.so.0");
+    }
+    ~WithoutLibdecor() override
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(m_library_dir, ignored);
+    }
+
+    enum class XServer { Named, Unnamed };
+    /// Starts the program with its standard error read into a pipe, with DISPLAY or without.
+    int StartReadingErrors(XServer x_server)
+    {
+        std::vector<std::string> variables { "LD_LIBRARY_PATH=" + m_library_dir };
+        for (char** variable = environ; *variable; ++variable) {
+            std::string_view text(*variable);
+            if (!text.starts_with("LD_LIBRARY_PATH=")
+                && (x_server == XServer::Named || !text.starts_with("DISPLAY=")))
+                variables.emplace_back(text);
+        }
+        std::vector<char*> environment;
+        for (std::string& variable : variables)
+            environment.push_back(variable.data());
+        environment.push_back(nullptr);
+        int errors[2];
+        if (pipe(errors) != 0)
+            throw std::runtime_error("no pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+        posix_spawn_file_actions_addclose(&actions, errors[0]);
+        char* argv[] = { const_cast<char*>(ZOOM_BINARY), nullptr };
+        int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environment.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(errors[1]);
+        if (failed)
+            throw std::runtime_error("cannot start the program");
+        return errors[0];
+    }
+
+    Weston weston;
+    std::string m_library_dir;
+    pid_t pid { -1 };
+};
+
+}
+
+TEST_F(WithoutLibdecor, TheProgramRunsOnTheXServerInstead)
+{
+    close(StartReadingErrors(XServer::Named));
+    // The X11 window is the X server's own, titled as the form is; weston's output window is not.
+    EXPECT_TRUE(
+        WaitUntil([] { return std::system("xdotool search --name '^Form1$' >/dev/null") == 0; }, 10s));
+}
+
+TEST_F(WithoutLibdecor, AndWithoutAnXServerSaysWhyInOneLineAndExitsWith1)
+{
+    int errors = StartReadingErrors(XServer::Unnamed);
+    std::string text;
+    char chunk[512];
+    for (ssize_t length; (length = read(errors, chunk, sizeof chunk)) > 0;)
+        text.append(chunk, size_t(length));
+    close(errors);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("the Wayland compositor draws no window frames, and cannot load libdecor-0.so.0: "),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("cannot open the X display"), std::string::npos) << text;
 }
