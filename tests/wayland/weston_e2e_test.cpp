@@ -32,7 +32,9 @@ namespace {
 constexpr uint32_t k_button_face = 0xF0F0F0;
 constexpr uint32_t k_scroll_bar = 0xE8E8E8;
 
-template<class Condition> bool WaitUntil(Condition condition, std::chrono::milliseconds limit = 5000ms)
+// Generous: a sanitized program started with the slow unwinder (see Program) on a busy machine
+// takes seconds to its first paint; a passing test waits only as long as it must.
+template<class Condition> bool WaitUntil(Condition condition, std::chrono::milliseconds limit = 10s)
 {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
@@ -142,7 +144,7 @@ protected:
     /// the output too.
     bool ShownWithItsFrame()
     {
-        if (!WaitUntil([&] { return Painted(); }, 10s))
+        if (!WaitUntil([&] { return Painted(); }, 30s))
             return false;
         weston.MoveWindow(place.x + 300, place.y + 400, k_left - place.x, k_top - place.y);
         return WaitUntil([&] { return Painted() && place.x == k_left && place.y == k_top; });
@@ -199,7 +201,7 @@ protected:
             && Pixel(shot, place.width - 47, place.height - 2) == k_scroll_bar;
     }
 
-    std::optional<int> Exit(std::chrono::milliseconds patience = 5000ms)
+    std::optional<int> Exit(std::chrono::milliseconds patience = 10s)
     {
         int status = 0;
         if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, patience))
@@ -269,7 +271,7 @@ TEST_F(CorruptPicture, TheErrorBoxHasAFrameWithItsTitleAndItsCloseButtonAnswersI
 {
     // The box's contents are narrower than the main window's.
     std::optional<Area> box;
-    ASSERT_TRUE(WaitUntil([&] { return (box = FindFramed(weston.Shot(), 150, 350)).has_value(); }, 10s))
+    ASSERT_TRUE(WaitUntil([&] { return (box = FindFramed(weston.Shot(), 150, 350)).has_value(); }, 30s))
         << "a framed box";
     Screenshot shot = weston.Shot();
     int bar = TitleBarAbove(shot, box->x + 2, box->y);
