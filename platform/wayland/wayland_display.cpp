@@ -3,6 +3,7 @@
 
 #include "platform/keys.h"
 #include "platform/monitor_area.h"
+#include "platform/wayland/libdecor_library.h"
 #include "platform/wayland/wayland_window.h"
 
 #include "fractional-scale-v1-client-protocol.h"
@@ -37,6 +38,9 @@ namespace {
     constexpr uint32_t k_value120_version = 8;
     // A notch of axis_value120.
     constexpr int k_value120_notch = 120;
+
+    // libdecor's context carries no user data: its errors go to the display that made it.
+    WaylandDisplay* g_decorated_display = nullptr;
 
     // Pointer button bits, as X puts them beside the modifiers.
     constexpr uint32_t k_button_masks[] = { 1u << 8, 1u << 9, 1u << 10 };
@@ -95,6 +99,8 @@ WaylandDisplay::WaylandDisplay(
         m_failure = "cannot set up xkbcommon";
         return;
     }
+    if (!m_globals.decoration_manager && !StartClientDecorations())
+        return;
     int scale = 1;
     for (const Output& output : m_outputs)
         scale = std::max(scale, output.scale);
@@ -103,6 +109,10 @@ WaylandDisplay::WaylandDisplay(
 
 WaylandDisplay::~WaylandDisplay()
 {
+    if (m_decorations.context)
+        m_decorations.library->libdecor_unref(m_decorations.context);
+    if (g_decorated_display == this)
+        g_decorated_display = nullptr;
     if (m_keyboard)
         wl_keyboard_destroy(m_keyboard);
     if (m_pointer)
@@ -134,6 +144,45 @@ WaylandDisplay::~WaylandDisplay()
     if (m_registry)
         wl_registry_destroy(m_registry);
     wl_display_disconnect(m_connection);
+}
+
+bool WaylandDisplay::StartClientDecorations()
+{
+    std::string failure;
+    m_decorations.library = LibdecorLibrary::Get(failure);
+    if (!m_decorations.library) {
+        m_failure = "the Wayland compositor draws no window frames, and " + failure;
+        return false;
+    }
+    static libdecor_interface s_interface {
+        .error =
+            [](libdecor*, libdecor_error, const char* message) {
+                if (g_decorated_display && g_decorated_display->m_report_fault)
+                    g_decorated_display->m_report_fault(
+                        std::string("libdecor: ") + (message ? message : "error"));
+            },
+        .reserved0 = nullptr,
+        .reserved1 = nullptr,
+        .reserved2 = nullptr,
+        .reserved3 = nullptr,
+        .reserved4 = nullptr,
+        .reserved5 = nullptr,
+        .reserved6 = nullptr,
+        .reserved7 = nullptr,
+        .reserved8 = nullptr,
+        .reserved9 = nullptr,
+    };
+    g_decorated_display = this;
+    m_decorations.context = m_decorations.library->libdecor_new(m_connection, &s_interface);
+    // libdecor binds its globals and loads its plugin on an answer of the compositor's:
+    // a frame made before that would wait for it.
+    if (!m_decorations.context || wl_display_roundtrip(m_connection) < 0) {
+        m_failure = m_decorations.context
+            ? ConnectionFault()
+            : "the Wayland compositor draws no window frames, and libdecor cannot start";
+        return false;
+    }
+    return true;
 }
 
 std::string WaylandDisplay::ConnectionFault() const
@@ -444,6 +493,13 @@ void WaylandDisplay::KeyboardEnter(wl_surface* surface, uint32_t serial)
 {
     m_last_serial = serial;
     m_keyboard_focus = Find(surface);
+    m_keyboard_on_frame = !m_keyboard_focus && m_decorations.context;
+    if (m_keyboard_on_frame) {
+        for (const auto& [window_surface, window] : m_windows) {
+            if (window->Active())
+                m_keyboard_focus = window;
+        }
+    }
     if (!m_keyboard_focus)
         return;
     Event event;
@@ -455,7 +511,8 @@ void WaylandDisplay::KeyboardEnter(wl_surface* surface, uint32_t serial)
 void WaylandDisplay::KeyboardLeave(wl_surface* surface)
 {
     m_repeat.Stop();
-    WaylandWindow* window = Find(surface);
+    WaylandWindow* window = m_keyboard_on_frame ? m_keyboard_focus : Find(surface);
+    m_keyboard_on_frame = false;
     if (window == m_keyboard_focus)
         m_keyboard_focus = nullptr;
     if (!window)
@@ -464,6 +521,25 @@ void WaylandDisplay::KeyboardLeave(wl_surface* surface)
     event.kind = EventKind::FocusOut;
     event.window = window;
     m_ready.push_back(event);
+}
+
+void WaylandDisplay::WindowActivated(WaylandWindow* window)
+{
+    // A frame's surface took the keyboard before its window's activation was said.
+    if (!m_keyboard_on_frame || m_keyboard_focus == window)
+        return;
+    if (m_keyboard_focus) {
+        Event out;
+        out.kind = EventKind::FocusOut;
+        out.window = m_keyboard_focus;
+        m_ready.push_back(out);
+    }
+    m_repeat.Stop();
+    m_keyboard_focus = window;
+    Event in;
+    in.kind = EventKind::FocusIn;
+    in.window = window;
+    m_ready.push_back(in);
 }
 
 void WaylandDisplay::KeyboardKey(uint32_t serial, uint32_t scancode, uint32_t state)

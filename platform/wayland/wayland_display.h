@@ -29,10 +29,18 @@ struct xdg_activation_v1;
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
+struct libdecor;
 
 namespace platform {
 
 class WaylandWindow;
+struct LibdecorLibrary;
+
+// What draws the frames where the compositor does not: libdecor, loaded for it.
+struct ClientDecorations {
+    const LibdecorLibrary* library { nullptr };
+    libdecor* context { nullptr };
+};
 
 // The globals a window is made of, bound once.
 struct WaylandGlobals {
@@ -52,7 +60,8 @@ struct WaylandGlobals {
 // pointer, and the event wait. Windows must be destroyed before it.
 class WaylandDisplay final : public Display {
 public:
-    /// Takes over a connection; fails (Failure() not empty) without the globals a window needs.
+    /// Takes over a connection; fails (Failure() not empty) without the globals a window needs,
+    /// or where the compositor draws no frames and libdecor cannot draw them instead.
     /// A connection lost later is reported in a line, and ends the process.
     WaylandDisplay(
         wl_display* connection, std::string app_id, std::function<void(std::string_view)> report_fault);
@@ -80,6 +89,8 @@ public:
     // For WaylandWindow.
     wl_display* Connection() const { return m_connection; }
     const WaylandGlobals& Globals() const { return m_globals; }
+    /// Set where the compositor offers no server-side decorations; windows then draw their own.
+    const ClientDecorations& Decorations() const { return m_decorations; }
     const std::string& AppId() const { return m_app_id; }
     /// The scale the program lays out and draws at, from the outputs when it started.
     WaylandScale Scale() const { return m_scale; }
@@ -88,6 +99,8 @@ public:
     void Queue(const Event& event) { m_ready.push_back(event); }
     void Register(wl_surface* surface, WaylandWindow* window) { m_windows[surface] = window; }
     void Unregister(wl_surface* surface, WaylandWindow* window);
+    /// A configure said the window has the compositor's focus.
+    void WindowActivated(WaylandWindow* window);
     /// A protocol error or a lost connection, said once in a line.
     std::string ConnectionFault() const;
 
@@ -104,6 +117,8 @@ private:
         void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
     static void GlobalRemove(void* data, wl_registry* registry, uint32_t name);
     void BindOutput(uint32_t name, uint32_t version);
+    /// Loads libdecor and lets it bind what it needs; false, with the failure said, when it cannot.
+    bool StartClientDecorations();
     void SeatCapabilities(uint32_t capabilities);
     void KeyboardKeymap(uint32_t format, int fd, uint32_t size);
     void KeyboardEnter(wl_surface* surface, uint32_t serial);
@@ -131,6 +146,8 @@ private:
     std::string m_failure;
     wl_registry* m_registry { nullptr };
     WaylandGlobals m_globals;
+    ClientDecorations m_decorations;
+    std::string m_decorations_failure;
     std::vector<Output> m_outputs;
     WaylandScale m_scale { WaylandScale::Integer(1) };
 
@@ -141,6 +158,9 @@ private:
     xkb_state* m_key_state { nullptr };
     KeyRepeat m_repeat;
     WaylandWindow* m_keyboard_focus { nullptr };
+    // The keyboard is on a surface of a frame libdecor draws (weston gives it the title bar
+    // that was clicked): its keys are the active window's.
+    bool m_keyboard_on_frame { false };
 
     WaylandWindow* m_pointer_focus { nullptr };
     Point m_pointer_position {};

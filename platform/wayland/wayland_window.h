@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/backend.h"
+#include "platform/wayland/libdecor_frame.h"
 #include "platform/wayland/toplevel_sizing.h"
 #include "platform/wayland/wayland_buffer.h"
 #include "platform/wayland/wayland_display.h"
@@ -24,6 +25,8 @@ namespace platform {
 // is copied into one of up to three shared-memory buffers (only the parts that
 // buffer lacks) and committed at most once a frame of the compositor's. The
 // compositor keeps the last committed buffer on screen: nothing is ever exposed.
+// Where the compositor draws no frames, libdecor draws one around the surface
+// and holds its roles; the window's size is still that of its contents.
 class WaylandWindow final : public Window {
 public:
     WaylandWindow(WaylandDisplay& display, const WindowOptions& options);
@@ -58,6 +61,9 @@ public:
     bool InputEnabled() const { return m_input_enabled; }
     WaylandScale Scale() const { return m_scale; }
     xdg_toplevel* Toplevel() const { return m_toplevel; }
+    const LibdecorFrame* Frame() const { return m_frame_drawn.get(); }
+    /// What the last configure said of the compositor's focus.
+    bool Active() const { return m_activation == Activation::Active; }
 
 private:
     static void SurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial);
@@ -68,6 +74,12 @@ private:
     static void PreferredScale(void* data, wp_fractional_scale_v1* object, uint32_t scale);
 
     void CreateRole();
+    /// The roles through libdecor, which draws the frame.
+    void CreateFramedRole();
+    /// Takes a configure's proposal; returns the logical size taken.
+    Size TakeConfigure(Size proposed, ToplevelState state, Activation activation);
+    /// Answers a configure once it is acknowledged.
+    void CommitConfigured();
     void DestroyRole();
     void ApplyFixedSize();
     /// Takes the logical size, and tells the program when its device size changed.
@@ -91,11 +103,14 @@ private:
     xdg_surface* m_xdg_surface { nullptr };
     xdg_toplevel* m_toplevel { nullptr };
     zxdg_toplevel_decoration_v1* m_decoration { nullptr };
+    std::unique_ptr<LibdecorFrame> m_frame_drawn;
     wl_callback* m_frame { nullptr };
 
     // What the last toplevel configure proposed, applied on the surface configure after it.
     Size m_proposed {};
     ToplevelState m_proposed_state { ToplevelState::Normal };
+    Activation m_proposed_activation { Activation::Inactive };
+    Activation m_activation { Activation::Inactive };
     bool m_maximized { false };
     bool m_configured { false };
 

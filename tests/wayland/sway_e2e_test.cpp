@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -185,6 +187,11 @@ TEST_F(Program, ComesUpWithItsTitleSizeAndPictureAndEndsWithExitCode0WhenTheComp
     EXPECT_NE(Pixel(shot, 97, 161), k_button_face);
     EXPECT_EQ(Pixel(shot, 96 + 169, 200), k_button_face);
     EXPECT_NE(Pixel(shot, 96 + 168, 160 + 150), k_button_face);
+    // The compositor draws the frame: libdecor, which draws one where it does not, is not loaded.
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    ASSERT_NE(mapped.find("libwayland-client"), std::string::npos);
+    EXPECT_EQ(mapped.find("libdecor"), std::string::npos);
 
     EXPECT_NE(sway.Message(std::string("'[app_id=\"") + k_app_id + "\"] kill'"), "");
     EXPECT_EQ(Exit(), 0);
