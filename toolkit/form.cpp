@@ -411,8 +411,7 @@ void TForm::HandleEvent(const platform::Event& event)
         return;
     case EventKind::ResolutionChanged:
         FollowResolution(event.value);
-        // The bars' thickness follows the resolution too.
-        UpdateScrollBars();
+        ScrollBarsFollowResolution();
         Invalidate();
         return;
     case EventKind::Resize:

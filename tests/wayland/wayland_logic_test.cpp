@@ -4,9 +4,12 @@
 #include "platform/wayland/key_repeat.h"
 #include "platform/wayland/toplevel_sizing.h"
 #include "platform/wayland/wayland_axis_frame.h"
+#include "platform/wayland/wayland_cursor.h"
 #include "platform/wayland/wayland_scale.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -194,8 +197,8 @@ TEST(WaylandAxisFrame, TheFinestReportOfAFrameCountsOnceAndContinuousSourcesGive
     } cases[] = {
         { "a wheel notch on seat 8: value120 over the axis value", 8,
             { { R::Value, v, 15 }, { R::Value120, v, 120 }, { R::Frame } }, { 0, 1 }, 1 },
-        { "a high-resolution wheel's quarter notch", 8, { { R::Value120, v, -30 }, { R::Value, v, -3.75 }, { R::Frame } },
-            { 0, -0.25 }, 1 },
+        { "a high-resolution wheel's quarter notch", 8,
+            { { R::Value120, v, -30 }, { R::Value, v, -3.75 }, { R::Frame } }, { 0, -0.25 }, 1 },
         { "a wheel notch up on seat 7: the discrete step over the axis value", 7,
             { { R::Value, v, -15 }, { R::Discrete, v, -1 }, { R::Frame } }, { 0, -1 }, 1 },
         { "a touchpad: the axis value, ten units a notch, on both axes", 7,
@@ -204,9 +207,10 @@ TEST(WaylandAxisFrame, TheFinestReportOfAFrameCountsOnceAndContinuousSourcesGive
             { { R::Value, v, 15 }, { R::Discrete, v, 1 }, { R::Frame }, { R::Value, v, 2 }, { R::Frame } },
             { 0, 1.2 }, 2 },
         { "a frame with no scroll (motion, axis_stop) makes no event", 8, { { R::Frame } }, { 0, 0 }, 0 },
-        { "an axis the client does not know is ignored", 8, { { R::Value120, 2, 120 }, { R::Frame } }, { 0, 0 }, 0 },
-        { "a seat before frames: each axis event scrolls at once", 4, { { R::Value, v, 10 }, { R::Value, h, 5 } },
-            { 0.5, 1 }, 2 },
+        { "an axis the client does not know is ignored", 8, { { R::Value120, 2, 120 }, { R::Frame } },
+            { 0, 0 }, 0 },
+        { "a seat before frames: each axis event scrolls at once", 4,
+            { { R::Value, v, 10 }, { R::Value, h, 5 } }, { 0.5, 1 }, 2 },
     };
     for (const Case& c : cases) {
         auto [scrolled, events] = Scrolled(c.seat_version, c.reports);
@@ -214,4 +218,33 @@ TEST(WaylandAxisFrame, TheFinestReportOfAFrameCountsOnceAndContinuousSourcesGive
         EXPECT_DOUBLE_EQ(scrolled.down, c.scrolled.down) << c.what;
         EXPECT_EQ(events, c.events) << c.what;
     }
+}
+
+TEST(WaylandScale, ASurfaceDrawsAtTheLargestScaleOfTheOutputsItIsOn)
+{
+    const WaylandScale two = WaylandScale::Integer(2);
+    struct Case {
+        const char* what;
+        std::vector<int> output_scales;
+        WaylandScale expected;
+    } cases[] = {
+        { "moved to an output of scale 2", { 2 }, two },
+        { "moved back to one of scale 1", { 1 }, WaylandScale::Integer(1) },
+        { "across two outputs: crisp on both", { 1, 3 }, WaylandScale::Integer(3) },
+        { "on no output (hidden): the scale it has", {}, two },
+        { "on an output that went", { 0 }, two },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WaylandScale::OfOutputs(c.output_scales, two), c.expected) << c.what;
+    EXPECT_EQ(WaylandScale::Fractional(180).WholeScale(), 2);
+    EXPECT_EQ(WaylandScale::Integer(2).WholeScale(), 2);
+}
+
+TEST(WaylandCursor, AnImageIsShownAtTheLargestScaleThatDividesItsSides)
+{
+    EXPECT_EQ(WaylandCursor::BufferScale(48, 48, 2), 2);
+    // A theme without the size asked for gives the nearest it has.
+    EXPECT_EQ(WaylandCursor::BufferScale(32, 32, 3), 2);
+    EXPECT_EQ(WaylandCursor::BufferScale(33, 32, 2), 1);
+    EXPECT_EQ(WaylandCursor::BufferScale(24, 24, 0), 1);
 }
