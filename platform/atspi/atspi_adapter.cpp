@@ -940,7 +940,9 @@ void AtspiAdapter::EmitChanges(const AccessibleNode& before, const AccessibleNod
         case AccessibleChange::Kind::ValueChanged:
             Emit(
                 path, k_event_object, "PropertyChange", "accessible-value", 0, 0,
-                [&](DBusMessageIter& v) { Writer(m_dbus, v).Number<double>(node->range ? node->range->value : 0); },
+                [&](DBusMessageIter& v) {
+                    Writer(m_dbus, v).Number<double>(node->range ? node->range->value : 0);
+                },
                 "d");
             break;
         case AccessibleChange::Kind::NameChanged:

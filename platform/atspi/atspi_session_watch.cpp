@@ -83,7 +83,8 @@ bool AtspiSessionWatch::Dispatch()
 
 std::string AtspiSessionWatch::Address()
 {
-    DBusMessage* call = m_dbus.dbus_message_new_method_call(k_launcher, "/org/a11y/bus", k_launcher, "GetAddress");
+    DBusMessage* call
+        = m_dbus.dbus_message_new_method_call(k_launcher, "/org/a11y/bus", k_launcher, "GetAddress");
     m_dbus.dbus_message_set_auto_start(call, FALSE);
     DBusError error;
     m_dbus.dbus_error_init(&error);

@@ -484,7 +484,8 @@ void WaylandDisplay::SeatCapabilities(uint32_t capabilities)
         m_axis_frame = WaylandAxisFrame(m_globals.seat_version);
         static const wl_pointer_listener k_listener {
             .enter =
-                [](void* data, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+                [](void* data, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x,
+                    wl_fixed_t y) {
                     static_cast<WaylandDisplay*>(data)->PointerEnter(
                         surface, serial, wl_fixed_to_double(x), wl_fixed_to_double(y));
                 },
