@@ -302,6 +302,23 @@ TEST_F(Program, APressOnTheChannelRepeatsAndTheWheelScrolls)
     EXPECT_TRUE(WaitUntil([&] { return Pixel(300, 140) == k_button_face; })) << "and a notch up back";
 }
 
+// 48 pixels a notch, and a touchpad's 10 axis units a notch: a quarter notch moves the
+// picture's top edge at 160 up by 12 pixels, not past 140.
+TEST_F(Program, ATouchpadScrollsByThePartOfANotchItReports)
+{
+    ASSERT_TRUE(WaitUntil([&] { return Painted(); }));
+    sway.Key("End");
+    ASSERT_TRUE(WaitUntil([&] { return Pixel(place.width - 2, place.height - 47) == k_scroll_bar; }));
+    PointAt(300, 300);
+    ASSERT_EQ(Pixel(300, 150), k_button_face);
+    sway.Pointer("scroll 2.5");
+    EXPECT_TRUE(WaitUntil([&] { return Pixel(300, 150) != k_button_face; })) << "a quarter notch scrolls";
+    EXPECT_EQ(Pixel(300, 140), k_button_face) << "but no more than a quarter";
+    for (int part = 0; part < 3; ++part)
+        sway.Pointer("scroll 2.5");
+    EXPECT_TRUE(WaitUntil([&] { return Pixel(300, 140) != k_button_face; })) << "four quarters make a notch";
+}
+
 TEST_F(Program, AtOutputScale2TheTextIsOf192DpiAndThePictureStepsByOneDevicePixel)
 {
     ASSERT_TRUE(WaitUntil([&] { return Painted(); }));
