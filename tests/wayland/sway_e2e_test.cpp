@@ -368,7 +368,7 @@ TEST_F(Program, AnOutputScaleChangedWhileRunningIsFollowedWithTheTextAt192Dpi)
 
 // The compositor's own arrow and the one the program sets come from the same image here, so
 // the screen cannot tell them apart: the protocol says that the program sets its own.
-TEST_F(Program, ThePointerOverTheWindowIsGivenTheArrowDrawnAtTheOutputScale)
+TEST_F(Program, ThePointerOverTheWindowIsGivenTheProgramsOwnCursorAtTheOutputScale)
 {
     protocol_log = testing::TempDir() + "zoom_protocol.log";
     RestartAtScale(2);
