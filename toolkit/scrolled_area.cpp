@@ -84,6 +84,14 @@ void TScrolledArea::UpdateScrollBars()
         Invalidate();
 }
 
+void TScrolledArea::ScrollBarsFollowResolution()
+{
+    m_horz_scroll_bar->FollowResolution();
+    m_vert_scroll_bar->FollowResolution();
+    m_laid_out_for = {};
+    UpdateScrollBars();
+}
+
 void TScrolledArea::InsertControl(TControl& control)
 {
     TWinControl::InsertControl(control);

@@ -30,6 +30,8 @@ public:
 protected:
     /// Lays the bars out for the current content and client size, unless neither changed since last time.
     void UpdateScrollBars();
+    /// The bars take the sizes of the display's resolution now, and are laid out again.
+    void ScrollBarsFollowResolution();
     void InsertControl(TControl& control) override;
     void RemoveControl(TControl& control) override;
     void ControlBoundsChanged(TControl& control) override;

@@ -42,6 +42,8 @@ WaylandWindow::WaylandWindow(WaylandDisplay& display, const WindowOptions& optio
     const WaylandGlobals& globals = m_display.Globals();
     m_surface = wl_compositor_create_surface(globals.compositor);
     m_display.Register(m_surface, this);
+    static const wl_surface_listener k_surface_listener { .enter = SurfaceEnter, .leave = SurfaceLeave };
+    wl_surface_add_listener(m_surface, &k_surface_listener, this);
     if (globals.viewporter && globals.fractional_scale_manager) {
         m_viewport = wp_viewporter_get_viewport(globals.viewporter, m_surface);
         m_fractional = wp_fractional_scale_manager_v1_get_fractional_scale(
@@ -53,6 +55,8 @@ WaylandWindow::WaylandWindow(WaylandDisplay& display, const WindowOptions& optio
 
 WaylandWindow::~WaylandWindow()
 {
+    if (AtspiAdapter* bus = m_display.Accessibility())
+        bus->RemoveWindow(*this);
     m_display.Unregister(m_surface, this);
     if (m_frame)
         wl_callback_destroy(m_frame);
@@ -165,6 +169,21 @@ void WaylandWindow::Activate()
     xdg_activation_token_v1_set_surface(token, m_surface);
     xdg_activation_token_v1_commit(token);
     wl_display_flush(m_display.Connection());
+}
+
+void WaylandWindow::SetAccessibleTree(const AccessibleNode& tree)
+{
+    m_accessible_tree = tree;
+    ServeAccessibleTree();
+}
+
+void WaylandWindow::ServeAccessibleTree()
+{
+    AtspiAdapter* bus = m_display.Accessibility();
+    if (!bus || !m_accessible_tree)
+        return;
+    // A Wayland client is never told where its window is: screen coordinates are the window's own.
+    bus->SetTree(*this, *m_accessible_tree, [] { return Point {}; });
 }
 
 PixelBuffer WaylandWindow::BackBuffer()
@@ -350,12 +369,46 @@ void WaylandWindow::FrameDone(void* data, wl_callback* callback, uint32_t)
 
 void WaylandWindow::PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale)
 {
+    static_cast<WaylandWindow*>(data)->Rescale(WaylandScale::Fractional(scale));
+}
+
+void WaylandWindow::SurfaceEnter(void* data, wl_surface*, wl_output* output)
+{
     auto* self = static_cast<WaylandWindow*>(data);
-    WaylandScale preferred = WaylandScale::Fractional(scale);
-    if (preferred == self->m_scale)
+    self->m_outputs.push_back(output);
+    self->OutputsChanged();
+}
+
+void WaylandWindow::SurfaceLeave(void* data, wl_surface*, wl_output* output)
+{
+    auto* self = static_cast<WaylandWindow*>(data);
+    std::erase(self->m_outputs, output);
+    self->OutputsChanged();
+}
+
+void WaylandWindow::OutputsChanged()
+{
+    if (m_fractional)
         return;
-    self->m_scale = preferred;
-    self->Resize(self->m_sizing.Current());
+    std::vector<int> scales;
+    for (wl_output* output : m_outputs)
+        scales.push_back(m_display.OutputScale(output));
+    Rescale(WaylandScale::OfOutputs(scales, m_scale));
+}
+
+void WaylandWindow::Rescale(WaylandScale scale)
+{
+    // The error box keeps the layout it was made for; the compositor scales it.
+    if (scale == m_scale || m_kind != WindowKind::Main)
+        return;
+    m_scale = scale;
+    m_display.MainWindowScaled(*this, scale);
+    Event event;
+    event.kind = EventKind::ResolutionChanged;
+    event.window = this;
+    event.value = scale.Dpi();
+    m_display.Queue(event);
+    Resize(m_sizing.Current());
 }
 
 WaylandBuffer* WaylandWindow::FreeBuffer()
@@ -402,6 +455,7 @@ void WaylandWindow::TryCommit()
     wl_callback_add_listener(m_frame, &k_frame_listener, this);
     wl_surface_commit(m_surface);
     buffer->SetBusy();
+    m_display.FrameCommitted();
 }
 
 }

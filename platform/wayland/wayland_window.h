@@ -8,6 +8,7 @@
 #include "platform/wayland/wayland_display.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,9 @@ public:
 
     PixelBuffer BackBuffer() override;
     void Present(std::span<const Rect> areas) override;
-    /// Never called: the display says no assistive client is served (AccessibilityActive).
-    void SetAccessibleTree(const AccessibleNode&) override { }
+    void SetAccessibleTree(const AccessibleNode& tree) override;
+    /// Hands the last tree to the bus the display has joined.
+    void ServeAccessibleTree();
 
     // For the display.
     bool InputEnabled() const { return m_input_enabled; }
@@ -64,6 +66,9 @@ public:
     const LibdecorFrame* Frame() const { return m_frame_drawn.get(); }
     /// What the last configure said of the compositor's focus.
     bool Active() const { return m_activation == Activation::Active; }
+    /// An output the window may be on changed its scale, or went: the main window follows
+    /// the outputs it is on, unless the compositor gives it a fractional scale instead.
+    void OutputsChanged();
 
 private:
     static void SurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial);
@@ -72,6 +77,8 @@ private:
     static void ToplevelClose(void* data, xdg_toplevel* toplevel);
     static void FrameDone(void* data, wl_callback* callback, uint32_t time);
     static void PreferredScale(void* data, wp_fractional_scale_v1* object, uint32_t scale);
+    static void SurfaceEnter(void* data, wl_surface* surface, wl_output* output);
+    static void SurfaceLeave(void* data, wl_surface* surface, wl_output* output);
 
     void CreateRole();
     /// The roles through libdecor, which draws the frame.
@@ -84,6 +91,9 @@ private:
     void ApplyFixedSize();
     /// Takes the logical size, and tells the program when its device size changed.
     void Resize(Size logical);
+    /// Lays out and draws at another scale from now on: the program is told the resolution,
+    /// then the device size, and paints the whole window anew.
+    void Rescale(WaylandScale scale);
     /// Commits the presented picture when the compositor can take one.
     void TryCommit();
     WaylandBuffer* FreeBuffer();
@@ -98,6 +108,8 @@ private:
     Size m_size;
 
     wl_surface* m_surface { nullptr };
+    // The outputs the surface is on, as the compositor says.
+    std::vector<wl_output*> m_outputs;
     wp_viewport* m_viewport { nullptr };
     wp_fractional_scale_v1* m_fractional { nullptr };
     xdg_surface* m_xdg_surface { nullptr };
@@ -120,6 +132,7 @@ private:
     // Presented but not committed yet.
     std::vector<Rect> m_damage;
     bool m_input_enabled { true };
+    std::optional<AccessibleNode> m_accessible_tree;
 };
 
 }
