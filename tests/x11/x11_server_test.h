@@ -284,6 +284,10 @@ inline bool ShowAndSettle(
     platform::Display& display, platform::Window& window, Probe& probe, ShowState state = ShowState::Normal)
 {
     window.Show(state);
+    // The window must exist on the server before another client asks about it: requests of two
+    // connections are taken in no set order, and a window id the server has not seen yet is an
+    // X error that ends the test.
+    XSync(static_cast<platform::X11Display&>(display).Connection(), False);
     if (!PumpUntilTrue(display, [&] { return Viewable(probe.Connection(), HandleOf(window)); }))
         return false;
     XSync(static_cast<platform::X11Display&>(display).Connection(), False);
