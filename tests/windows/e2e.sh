@@ -114,12 +114,12 @@ area_sum() {
     y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
     convert x:root -crop "$4x$5+$((x + $2))+$((y + $3))" -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
 }
-# The pixel of any window's client: window_pixel WINDOW X Y
+# The pixel of any window's client, read from the window itself: window_pixel WINDOW X Y. Where
+# Wine's windows overlap (the box over the main window), ImageMagick's reading of the root puts the
+# picture together window by window (Wine's windows have a colormap of their own) and may give black
+# for a box the screen shows painted.
 window_pixel() {
-    local info
-    info=$(xwininfo -id "$1")
-    convert x:root -crop "1x1+$(($(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info") + $2))+$(($(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info") + $3))" \
-        -depth 8 txt:- 2>/dev/null | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr a-f A-F
+    convert "x:$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr a-f A-F
 }
 scroll_bar=E8E8E8
 wait_until 10 frame >/dev/null
@@ -202,14 +202,12 @@ box=
 find_box() { box=$(boxes | head -n 1); [ -n "$box" ]; }
 no_box() { [ -z "$(boxes)" ]; }
 box_painted() { [ "$(window_pixel "$box" 19 28)" = $stop_red ]; }
-# Inked pixels of the box's text, right of the stop icon: their columns' span.
+# Inked pixels of the box's text, right of the stop icon, read from its window as window_pixel does:
+# their columns' span.
 text_span() {
-    local info x y width
-    info=$(xwininfo -id "$box")
-    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-    width=$(sed -n 's/.*Width: *//p' <<<"$info")
-    convert x:root -crop "$((width - 56))x32+$((x + 56))+$((y + 12))" -depth 8 txt:- 2>/dev/null \
+    local width
+    width=$(xwininfo -id "$box" | sed -n 's/.*Width: *//p')
+    convert "x:$box" -crop "$((width - 56))x32+56+12" -depth 8 txt:- 2>/dev/null \
         | awk -F'[,:]' '!/^#/ && !/#F0F0F0/ { if (min == "" || $1 < min) min = $1; if ($1 > max) max = $1 } END { print (min == "" ? 0 : max - min + 1) }'
 }
 program_ended() { ! kill -0 "$program" 2>/dev/null; }
@@ -226,6 +224,10 @@ program=$!
 if wait_until 60 find_box; then
     sleep 1
     check "the corrupt picture: exactly one box, titled My (got $(boxes | wc -l))" test "$(boxes | wc -l)" -eq 1
+    check "the corrupt picture: the box shows the stop icon" wait_until 20 box_painted
+    # The decoder's "JPEG error #N." inks about 90 px (92 for #120); the reader's line 300 px or more.
+    span=$(text_span)
+    check "the corrupt picture: the box shows the short line \"JPEG error #N.\" (inked over $span px)" test "$span" -ge 70 -a "$span" -le 120
     find_window
     read_geometry
     for area in "${!around_picture[@]}"; do
