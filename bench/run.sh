@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
-install_missing "${ZOOM_BUILD_PACKAGES[@]}" libbenchmark-dev libpixman-1-dev libxdamage-dev xvfb feh nsxiv sway
+install_missing "${ZOOM_BUILD_PACKAGES[@]}" libbenchmark-dev libpixman-1-dev libxdamage-dev xvfb feh nsxiv sway weston
 build build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
 
 out=$(mktemp -d)
@@ -87,16 +87,23 @@ awk -v warm="$warm" '
             peak["zoom"] / peak["nsxiv"], idle["zoom"] / 1024
     }' "$out/first_paint"
 
-# The same program on Wayland, under a private headless sway: fork to the compositor's frame
-# callback for its first buffer, and its memory there, beside the X11 figures above.
-bench/wayland_first_frame.sh build-release/zoom >"$out/wayland"
-column_median() { awk -v c="$1" '{ print $c }' "$out/wayland" | sort -n | sed -n 5p; }
-awk -v frame="$(column_median 1)" -v idle="$(column_median 2)" -v peak="$(column_median 3)" '
+# The same program on Wayland: under a private headless sway, which draws the frames, and under
+# weston nested in Xvfb, which draws none (the program loads libdecor for its own): fork to the
+# compositor's frame callback for its first buffer, and its memory there, beside the X11 figures
+# above; and the time from the display's globals to the window's role, where libdecor starts.
+bench/wayland_first_frame.sh build-release/zoom sway >"$out/wayland_sway"
+bench/wayland_first_frame.sh build-release/zoom weston >"$out/wayland_weston"
+column_median() { awk -v c="$2" '{ print $c }' "$1" | sort -n | sed -n 5p; }
+awk -v sway_frame="$(column_median "$out/wayland_sway" 1)" -v sway_idle="$(column_median "$out/wayland_sway" 2)" \
+    -v sway_peak="$(column_median "$out/wayland_sway" 3)" -v sway_role="$(column_median "$out/wayland_sway" 4)" \
+    -v weston_frame="$(column_median "$out/wayland_weston" 1)" -v weston_idle="$(column_median "$out/wayland_weston" 2)" \
+    -v weston_peak="$(column_median "$out/wayland_weston" 3)" -v weston_role="$(column_median "$out/wayland_weston" 4)" '
     $1 == "zoom" { x11 = $3; x11_idle = $4; x11_peak = $5 }
     END {
-        printf "\n| zoom on | first frame shown | idle RSS | peak RSS |\n|---|---:|---:|---:|\n"
-        printf "| X11 (Xvfb) | %.1f ms | %.1f MiB | %.1f MiB |\n", x11, x11_idle / 1024, x11_peak / 1024
-        printf "| Wayland (sway) | %.1f ms | %.1f MiB | %.1f MiB |\n", frame, idle / 1024, peak / 1024
+        printf "\n| zoom on | first frame shown | idle RSS | peak RSS | globals to role |\n|---|---:|---:|---:|---:|\n"
+        printf "| X11 (Xvfb) | %.1f ms | %.1f MiB | %.1f MiB | |\n", x11, x11_idle / 1024, x11_peak / 1024
+        printf "| Wayland (sway, its frames) | %.1f ms | %.1f MiB | %.1f MiB | %.1f ms |\n", sway_frame, sway_idle / 1024, sway_peak / 1024, sway_role
+        printf "| Wayland (weston, libdecor) | %.1f ms | %.1f MiB | %.1f MiB | %.1f ms |\n", weston_frame, weston_idle / 1024, weston_peak / 1024, weston_role
     }' "$out/first_paint"
 
 # Where our own start-up goes: from the fork to the mapped window (above), and the

@@ -65,6 +65,9 @@ set(CPACK_DEBIAN_ZOOM_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_ZOOM_PACKAGE_SHLIBDEPS ON)
 # Without a Korean face the instruction line would show as boxes.
 set(CPACK_DEBIAN_ZOOM_PACKAGE_DEPENDS "fonts-nanum | fonts-noto-cjk | fonts-unfonts-core, fonts-dejavu-core")
+# Loaded at run time, so shlibdeps cannot see it: under a compositor that draws no frames
+# (GNOME's) the window's frame comes from libdecor; without it the program runs on X11 there.
+set(CPACK_DEBIAN_ZOOM_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo")
 
 set(CPACK_DEBIAN_DBGSYM_PACKAGE_NAME zoom-dbgsym)
 set(CPACK_DEBIAN_DBGSYM_DESCRIPTION "debug symbols for zoom")

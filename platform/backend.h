@@ -52,6 +52,9 @@ enum class EventKind {
     /// An assistive client can now be there, or no longer can (window is null): see
     /// Display::AccessibilityActive.
     AccessibilityChanged,
+    /// The window is now on a screen of another resolution: value, in dpi, which Display::Dpi
+    /// gives from now on. A change of the client size follows as a Resize of its own.
+    ResolutionChanged,
 };
 
 /// How far a scroll went, in wheel notches: positive right and down.
@@ -70,7 +73,7 @@ struct Event {
     int button { 0 };
     ScrollAmount scroll {};
     uint64_t node { 0 }; // the accessible node a client's request is about
-    int value { 0 }; // the value a client asks for
+    int value { 0 }; // the value a client asks for; the new resolution
 };
 
 // A client-size buffer of 32-bit pixels, 0x00RRGGBB in native byte order

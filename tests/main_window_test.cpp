@@ -458,6 +458,59 @@ TEST(MainWindowScaling, TheBarsFollowTheResolutionAndTheSliderKeepsItsThumb)
     }
 }
 
+namespace {
+
+    // What the resolution decides of the stored window's layout.
+    struct ScaledLayout {
+        int font_height, text_height;
+        Rect label, slider;
+        platform::Point image_origin;
+        int bar_thickness;
+        bool operator==(const ScaledLayout&) const = default;
+    };
+
+    ScaledLayout LayoutOfForm1()
+    {
+        Form1->TrackBar1->SetPosition(1000);
+        toolkit::EventLoop::Current()->ProcessQueued();
+        ScaledLayout layout { Form1->Font().Height(), Form1->TextHeight(), Form1->Label1->BoundsRect(),
+            Form1->TrackBar1->BoundsRect(), { Form1->Image1->Left(), Form1->Image1->Top() },
+            Form1->VertScrollBar().Width() };
+        Form1->TrackBar1->SetPosition(169);
+        return layout;
+    }
+
+}
+
+// A window moved to a screen of another whole multiple of 96 dpi (a Wayland output's integer
+// scale) is laid out as one started there, and moved back it is as it was. The controls scale
+// from where they are, so between fractional resolutions a pixel of rounding may stay.
+TEST(MainWindowScaling, AResolutionChangedWhileShownLaysTheWindowOutAsAStartThereWould)
+{
+    const int resolutions[] = { 192, 288, 96, 288, 96 };
+    auto started_at = [](int dpi) {
+        HeadlessApp app({ .dpi = dpi });
+        app.Application().CreateForm(Form1);
+        Form1->Show();
+        app.Process();
+        return LayoutOfForm1();
+    };
+    std::vector<ScaledLayout> started;
+    for (int dpi : resolutions)
+        started.push_back(started_at(dpi));
+
+    HeadlessApp app;
+    app.Application().CreateForm(Form1);
+    Form1->Show();
+    app.Process();
+    for (size_t i = 0; i < std::size(resolutions); ++i) {
+        SCOPED_TRACE(testing::Message() << resolutions[i] << " dpi");
+        app.Display().ChangeResolution(*Form1->Handle(), resolutions[i]);
+        app.Process();
+        EXPECT_EQ(LayoutOfForm1(), started[i]);
+    }
+}
+
 // A painted frame goes out in one present. A back buffer that the window system had to make
 // anew, and one that a resize made anew, is painted whole before it is shown again.
 TEST(MainWindowPainting, ABufferMadeAnewIsPaintedWhole)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -188,4 +189,28 @@ TEST_F(ScrolledTree, TheWheelScrollsByItsPartOfANotchAndShiftTurnsItSideways)
     // Content that fits leaves the wheel to whoever else wants it.
     area.SetBounds(0, 0, 500, 500);
     EXPECT_FALSE(area.MouseWheel({ 0, 1 }, 0));
+}
+
+TEST_F(ScrolledTree, PartsOfAPixelGatherSoThatASlowScrollMovesAndGoesNoFurtherThanTurned)
+{
+    // The least turn a Windows wheel message carries, 1/120 of a notch, is less than half a pixel.
+    const WheelTurn least { 1.0 / 120, 0 };
+    const WheelTurn least_back { -1.0 / 120, 0 };
+    area.HorzScrollBar().SetPosition(0);
+    for (int i = 0; i < 120; ++i)
+        area.MouseWheel(least, 0);
+    EXPECT_EQ(area.HorzScrollBar().Position(), 3 * TScrollBar::Increment * 2) << "a notch in 120 parts";
+    for (int i = 0; i < 120; ++i)
+        area.MouseWheel(least_back, 0);
+    EXPECT_EQ(area.HorzScrollBar().Position(), 0) << "and back as far";
+
+    // Turns no position can follow stop at the edge or change nothing.
+    EXPECT_TRUE(area.MouseWheel({ 1e300, 0 }, 0));
+    EXPECT_EQ(area.HorzScrollBar().Position(), 400 - 183);
+    area.MouseWheel({ std::numeric_limits<double>::quiet_NaN(), 0 }, 0);
+    EXPECT_EQ(area.HorzScrollBar().Position(), 400 - 183);
+    // Nor does a NaN spoil the parts gathered after it: three least turns make a pixel.
+    for (int i = 0; i < 3; ++i)
+        area.MouseWheel(least_back, 0);
+    EXPECT_EQ(area.HorzScrollBar().Position(), 400 - 183 - 1);
 }

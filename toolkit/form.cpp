@@ -409,6 +409,11 @@ void TForm::HandleEvent(const platform::Event& event)
     case EventKind::BufferLost:
         Invalidate();
         return;
+    case EventKind::ResolutionChanged:
+        FollowResolution(event.value);
+        ScrollBarsFollowResolution();
+        Invalidate();
+        return;
     case EventKind::Resize:
         UpdateScrollBars();
         InvalidateRect({ 0, 0, event.size.width, event.size.height });
@@ -589,9 +594,17 @@ constinit const toolkit::PropertyTable TForm::k_properties { &TWinControl::k_pro
 
 void TForm::Loaded()
 {
-    int dpi = Loop().Display().Dpi();
-    if (dpi != m_pixels_per_inch)
-        m_font.SetHeight(MulDiv(m_font.Height(), dpi, m_pixels_per_inch));
+    m_described_font_height = m_font.Height();
+    FollowResolution(Loop().Display().Dpi());
+}
+
+void TForm::FollowResolution(int dpi)
+{
+    if (!m_described_font_height)
+        return;
+    int height = MulDiv(*m_described_font_height, dpi, m_pixels_per_inch);
+    if (height != m_font.Height())
+        m_font.SetHeight(height);
     int measured = toolkit::LineHeight(m_font);
     if (measured != m_text_height) {
         ScaleControls(measured, m_text_height);

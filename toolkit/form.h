@@ -120,6 +120,9 @@ protected:
 
 private:
     void ReleaseCapture();
+    /// Scales the font from the resolution the layout was made for to this one, and the
+    /// controls by the line height that font measures: at start, and when the display changes.
+    void FollowResolution(int dpi);
     void ScaleControls(int multiplier, int divider);
     void FocusFirstControl();
     void HandleMouse(const platform::Event& event);
@@ -132,6 +135,9 @@ private:
     TFont m_font;
     int m_pixels_per_inch { 96 };
     int m_text_height { 13 };
+    // The font height the description gave, for the layout's resolution; each rescale starts from
+    // it. A form laid out by code (the error box) has none and keeps the size it was made at.
+    std::optional<int> m_described_font_height;
     TWindowState m_window_state { wsNormal };
 
     platform::WindowKind m_window_kind { platform::WindowKind::Main };

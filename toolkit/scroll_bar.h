@@ -18,8 +18,14 @@ public:
     TScrollBar(TComponent* owner, TScrollBarKind kind);
 
     TScrollBarKind Kind() const { return m_kind; }
-    /// Across the bar, from the display's resolution when the bar was made.
+    /// Across the bar, for the display's resolution when the bar was made or last followed it.
     int Thickness() const { return m_metrics.scroll_bar_thickness; }
+    /// Takes the thickness, arrows and least thumb of the display's resolution now.
+    void FollowResolution()
+    {
+        m_metrics = toolkit::SystemMetrics::Current();
+        Invalidate();
+    }
     /// The extent of what the bar scrolls over.
     int Range() const { return m_extent; }
     int MaxPosition() const { return Max(); }

@@ -84,6 +84,14 @@ void TScrolledArea::UpdateScrollBars()
         Invalidate();
 }
 
+void TScrolledArea::ScrollBarsFollowResolution()
+{
+    m_horz_scroll_bar->FollowResolution();
+    m_vert_scroll_bar->FollowResolution();
+    m_laid_out_for = {};
+    UpdateScrollBars();
+}
+
 void TScrolledArea::InsertControl(TControl& control)
 {
     TWinControl::InsertControl(control);
@@ -117,13 +125,23 @@ bool TScrolledArea::MouseWheel(WheelTurn turn, uint32_t modifiers)
         turn = { turn.right + turn.down, 0 };
     constexpr double k_pixels_a_notch = 3 * TScrollBar::Increment * 2;
     bool used = false;
-    auto scroll = [&](TScrollBar& bar, double notches) {
-        if (notches == 0 || !bar.Visible())
+    // A touchpad may turn less than a pixel at a time: what a turn leaves over whole
+    // pixels goes with the next, so that a slow scroll moves too and none goes further
+    // than it turned.
+    auto scroll = [&](TScrollBar& bar, double notches, double& rest) {
+        if (notches == 0 || !std::isfinite(notches) || !bar.Visible())
             return;
-        bar.ScrollBy(int(std::lround(notches * k_pixels_a_notch)));
+        double pixels = notches * k_pixels_a_notch + rest;
+        // Parts like 0.4 px have no exact binary value: their sums miss whole pixels by a
+        // rounding error, which must not hold a pixel back.
+        constexpr double k_reached = 1e-9;
+        double whole = std::trunc(pixels + std::copysign(k_reached, pixels));
+        rest = pixels - whole;
+        bar.ScrollBy(int(
+            std::clamp(whole, double(-platform::k_coordinate_limit), double(platform::k_coordinate_limit))));
         used = true;
     };
-    scroll(*m_horz_scroll_bar, turn.right);
-    scroll(*m_vert_scroll_bar, turn.down);
+    scroll(*m_horz_scroll_bar, turn.right, m_wheel_rest_right);
+    scroll(*m_vert_scroll_bar, turn.down, m_wheel_rest_down);
     return used;
 }

@@ -30,6 +30,8 @@ public:
 protected:
     /// Lays the bars out for the current content and client size, unless neither changed since last time.
     void UpdateScrollBars();
+    /// The bars take the sizes of the display's resolution now, and are laid out again.
+    void ScrollBarsFollowResolution();
     void InsertControl(TControl& control) override;
     void RemoveControl(TControl& control) override;
     void ControlBoundsChanged(TControl& control) override;
@@ -52,4 +54,7 @@ private:
     TControl* m_corner;
     bool m_auto_scroll { true };
     LaidOutFor m_laid_out_for;
+    /// The parts of a pixel the wheel turned that no scroll has taken yet, in each direction.
+    double m_wheel_rest_right { 0 };
+    double m_wheel_rest_down { 0 };
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace platform {
 
@@ -139,6 +140,20 @@ namespace {
         return code;
     }
 
+    template<class T> constexpr int NumberType()
+    {
+        if constexpr (std::is_same_v<T, int16_t>)
+            return DBUS_TYPE_INT16;
+        else if constexpr (std::is_same_v<T, int32_t>)
+            return DBUS_TYPE_INT32;
+        else if constexpr (std::is_same_v<T, uint32_t>)
+            return DBUS_TYPE_UINT32;
+        else {
+            static_assert(std::is_same_v<T, double>, "no D-Bus number type for this one");
+            return DBUS_TYPE_DOUBLE;
+        }
+    }
+
     // A message being written: each call appends one value.
     class Writer {
     public:
@@ -157,15 +172,10 @@ namespace {
             const char* text = value.c_str();
             m_dbus.dbus_message_iter_append_basic(&m_iter, DBUS_TYPE_OBJECT_PATH, &text);
         }
-        void Int(int32_t value) { m_dbus.dbus_message_iter_append_basic(&m_iter, DBUS_TYPE_INT32, &value); }
-        void Uint(uint32_t value)
+        /// A number, of the D-Bus type that matches the C++ one named.
+        template<class T> void Number(std::type_identity_t<T> value)
         {
-            m_dbus.dbus_message_iter_append_basic(&m_iter, DBUS_TYPE_UINT32, &value);
-        }
-        void Short(int16_t value) { m_dbus.dbus_message_iter_append_basic(&m_iter, DBUS_TYPE_INT16, &value); }
-        void Double(double value)
-        {
-            m_dbus.dbus_message_iter_append_basic(&m_iter, DBUS_TYPE_DOUBLE, &value);
+            m_dbus.dbus_message_iter_append_basic(&m_iter, NumberType<T>(), &value);
         }
         void Bool(bool value)
         {
@@ -488,11 +498,11 @@ DBusMessage* AtspiAdapter::AnswerRoot(
             return reply;
         }
         if (member == "GetIndexInParent") {
-            w.Int(0);
+            w.Number<int32_t>(0);
             return reply;
         }
         if (member == "GetRole") {
-            w.Uint(k_role_application);
+            w.Number<uint32_t>(k_role_application);
             return reply;
         }
         if (member == "GetRoleName" || member == "GetLocalizedRoleName") {
@@ -501,8 +511,8 @@ DBusMessage* AtspiAdapter::AnswerRoot(
         }
         if (member == "GetState") {
             w.Container(DBUS_TYPE_ARRAY, "u", [](Writer& a) {
-                a.Uint(0);
-                a.Uint(0);
+                a.Number<uint32_t>(0);
+                a.Number<uint32_t>(0);
             });
             return reply;
         }
@@ -580,11 +590,11 @@ DBusMessage* AtspiAdapter::AnswerNode(
                 auto found = std::find(m_order.begin(), m_order.end(), at.window);
                 index = int(found - m_order.begin());
             }
-            w.Int(index);
+            w.Number<int32_t>(index);
             return reply;
         }
         if (member == "GetRole") {
-            w.Uint(RoleNumber(node.role));
+            w.Number<uint32_t>(RoleNumber(node.role));
             return reply;
         }
         if (member == "GetRoleName" || member == "GetLocalizedRoleName") {
@@ -598,8 +608,8 @@ DBusMessage* AtspiAdapter::AnswerNode(
                     bits |= uint64_t(1) << state.theirs;
             }
             w.Container(DBUS_TYPE_ARRAY, "u", [&](Writer& a) {
-                a.Uint(uint32_t(bits));
-                a.Uint(uint32_t(bits >> 32));
+                a.Number<uint32_t>(uint32_t(bits));
+                a.Number<uint32_t>(uint32_t(bits >> 32));
             });
             return reply;
         }
@@ -622,7 +632,7 @@ DBusMessage* AtspiAdapter::AnswerNode(
             w.Container(DBUS_TYPE_ARRAY, "(ua(so))", [&](Writer& a) {
                 for (const auto& relation : relations) {
                     a.Container(DBUS_TYPE_STRUCT, nullptr, [&](Writer& s) {
-                        s.Uint(relation.first);
+                        s.Number<uint32_t>(relation.first);
                         s.Container(DBUS_TYPE_ARRAY, "(so)",
                             [&](Writer& targets) { AppendNodeReference(targets.Iter(), relation.second); });
                     });
@@ -647,12 +657,12 @@ DBusMessage* AtspiAdapter::AnswerNode(
             Rect bounds = ScreenBounds(at, args.Uint().value_or(k_coordinates_screen));
             w.Container(DBUS_TYPE_STRUCT, nullptr, [&](Writer& s) {
                 if (member != "GetSize") {
-                    s.Int(bounds.x);
-                    s.Int(bounds.y);
+                    s.Number<int32_t>(bounds.x);
+                    s.Number<int32_t>(bounds.y);
                 }
                 if (member != "GetPosition") {
-                    s.Int(bounds.width);
-                    s.Int(bounds.height);
+                    s.Number<int32_t>(bounds.width);
+                    s.Number<int32_t>(bounds.height);
                 }
             });
             return reply;
@@ -679,15 +689,15 @@ DBusMessage* AtspiAdapter::AnswerNode(
             return reply;
         }
         if (member == "GetLayer") {
-            w.Uint(node.role == AccessibleRole::Frame ? 7 : 3); // window, widget
+            w.Number<uint32_t>(node.role == AccessibleRole::Frame ? 7 : 3); // window, widget
             return reply;
         }
         if (member == "GetMDIZOrder") {
-            w.Short(0);
+            w.Number<int16_t>(0);
             return reply;
         }
         if (member == "GetAlpha") {
-            w.Double(1.0);
+            w.Number<double>(1.0);
             return reply;
         }
         if (member == "GrabFocus") {
@@ -704,7 +714,7 @@ DBusMessage* AtspiAdapter::AnswerNode(
         }
         if (member == "GetCharacterAtOffset") {
             int offset = args.Int().value_or(0);
-            w.Int(int32_t(CodePoint(Characters(node.text, offset, offset + 1))));
+            w.Number<int32_t>(int32_t(CodePoint(Characters(node.text, offset, offset + 1))));
             return reply;
         }
         if (member == "GetStringAtOffset" || member == "GetTextAtOffset") {
@@ -715,18 +725,18 @@ DBusMessage* AtspiAdapter::AnswerNode(
             bool character = member == "GetStringAtOffset" ? granularity == 0 : false;
             int start = character ? offset : 0, end = character ? offset + 1 : count;
             w.String(Characters(node.text, start, end));
-            w.Int(start);
-            w.Int(std::min(end, count));
+            w.Number<int32_t>(start);
+            w.Number<int32_t>(std::min(end, count));
             return reply;
         }
         if (member == "GetNSelections") {
-            w.Int(0);
+            w.Number<int32_t>(0);
             return reply;
         }
         if (member == "GetAttributeRun" || member == "GetAttributes") {
             w.Container(DBUS_TYPE_ARRAY, "{ss}", [](Writer&) {});
-            w.Int(0);
-            w.Int(int(CharacterCount(node.text)));
+            w.Number<int32_t>(0);
+            w.Number<int32_t>(int(CharacterCount(node.text)));
             return reply;
         }
         if (member == "GetDefaultAttributes" || member == "GetDefaultAttributeSet") {
@@ -821,8 +831,8 @@ bool AtspiAdapter::AppendProperty(
     auto variant
         = [&](const char* signature, const auto& fill) { w.Container(DBUS_TYPE_VARIANT, signature, fill); };
     auto string = [&](const std::string& value) { variant("s", [&](Writer& v) { v.String(value); }); };
-    auto integer = [&](int value) { variant("i", [&](Writer& v) { v.Int(value); }); };
-    auto number = [&](double value) { variant("d", [&](Writer& v) { v.Double(value); }); };
+    auto integer = [&](int value) { variant("i", [&](Writer& v) { v.Number<int32_t>(value); }); };
+    auto number = [&](double value) { variant("d", [&](Writer& v) { v.Number<double>(value); }); };
     auto reference = [&](const std::string& bus_name, const std::string& object) {
         variant("(so)", [&](Writer& v) { AppendReference(v.Iter(), bus_name, object); });
     };
@@ -904,8 +914,8 @@ void AtspiAdapter::Emit(const std::string& path, const char* interface, const ch
     m_dbus.dbus_message_iter_init_append(signal, &iter);
     Writer w(m_dbus, iter);
     w.String(detail);
-    w.Int(detail1);
-    w.Int(detail2);
+    w.Number<int32_t>(detail1);
+    w.Number<int32_t>(detail2);
     w.Container(DBUS_TYPE_VARIANT, signature, [&](Writer& v) { value(v.Iter()); });
     w.Container(DBUS_TYPE_ARRAY, "{sv}", [](Writer&) {});
     m_dbus.dbus_connection_send(m_connection, signal, nullptr);
@@ -921,7 +931,7 @@ void AtspiAdapter::EmitChildrenChanged(const std::string& parent_path, bool adde
 
 void AtspiAdapter::EmitChanges(const AccessibleNode& before, const AccessibleNode& after)
 {
-    auto zero = [&](DBusMessageIter& v) { Writer(m_dbus, v).Int(0); };
+    auto zero = [&](DBusMessageIter& v) { Writer(m_dbus, v).Number<int32_t>(0); };
     for (const AccessibleChange& change : AccessibleChanges(before, after)) {
         const AccessibleNode* old_node = FindAccessible(before, change.id);
         const AccessibleNode* node = FindAccessible(after, change.id);
@@ -930,7 +940,9 @@ void AtspiAdapter::EmitChanges(const AccessibleNode& before, const AccessibleNod
         case AccessibleChange::Kind::ValueChanged:
             Emit(
                 path, k_event_object, "PropertyChange", "accessible-value", 0, 0,
-                [&](DBusMessageIter& v) { Writer(m_dbus, v).Double(node->range ? node->range->value : 0); },
+                [&](DBusMessageIter& v) {
+                    Writer(m_dbus, v).Number<double>(node->range ? node->range->value : 0);
+                },
                 "d");
             break;
         case AccessibleChange::Kind::NameChanged:
@@ -951,10 +963,10 @@ void AtspiAdapter::EmitChanges(const AccessibleNode& before, const AccessibleNod
                 path, k_event_object, "BoundsChanged", "", 0, 0,
                 [&](DBusMessageIter& v) {
                     Writer(m_dbus, v).Container(DBUS_TYPE_STRUCT, nullptr, [&](Writer& s) {
-                        s.Int(node->bounds.x);
-                        s.Int(node->bounds.y);
-                        s.Int(node->bounds.width);
-                        s.Int(node->bounds.height);
+                        s.Number<int32_t>(node->bounds.x);
+                        s.Number<int32_t>(node->bounds.y);
+                        s.Number<int32_t>(node->bounds.width);
+                        s.Number<int32_t>(node->bounds.height);
                     });
                 },
                 "(iiii)");
@@ -998,7 +1010,7 @@ void AtspiAdapter::SetTree(Window& window, const AccessibleNode& tree, ClientOri
         m_windows.emplace(&window, Served { tree, std::move(origin) });
         m_order.push_back(&window);
         EmitChildrenChanged(k_root_path, true, int(m_order.size() - 1), tree.id);
-        auto zero = [&](DBusMessageIter& v) { Writer(m_dbus, v).Int(0); };
+        auto zero = [&](DBusMessageIter& v) { Writer(m_dbus, v).Number<int32_t>(0); };
         if (tree.Has(AccessibleState::Active))
             Emit(
                 PathOf(tree.id), "org.a11y.atspi.Event.Window", "Activate", "", 0, 0,

@@ -15,6 +15,7 @@ struct DBusLibrary {
 #define ZOOM_DBUS_FUNCTIONS(X)                                                                               \
     X(dbus_error_init)                                                                                       \
     X(dbus_error_free)                                                                                       \
+    X(dbus_error_is_set)                                                                                     \
     X(dbus_connection_open_private)                                                                          \
     X(dbus_connection_close)                                                                                 \
     X(dbus_connection_unref)                                                                                 \
@@ -27,6 +28,11 @@ struct DBusLibrary {
     X(dbus_connection_send)                                                                                  \
     X(dbus_connection_flush)                                                                                 \
     X(dbus_connection_has_messages_to_send)                                                                  \
+    X(dbus_connection_send_with_reply_and_block)                                                             \
+    X(dbus_connection_pop_message)                                                                           \
+    X(dbus_bus_add_match)                                                                                    \
+    X(dbus_message_set_auto_start)                                                                           \
+    X(dbus_message_is_signal)                                                                                \
     X(dbus_bus_register)                                                                                     \
     X(dbus_bus_get_unique_name)                                                                              \
     X(dbus_message_new_method_call)                                                                          \

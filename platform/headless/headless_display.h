@@ -56,6 +56,12 @@ public:
     /// because a real display would block forever there.
     void SetIdleHandler(std::function<void()> handler) { m_idle_handler = std::move(handler); }
     void AdvanceTime(Clock::duration by) { m_now += by; }
+    /// The window moved to a screen of another resolution, which the display gives from now on.
+    void ChangeResolution(Window& window, int dpi)
+    {
+        m_options.dpi = dpi;
+        Post({ .kind = EventKind::ResolutionChanged, .window = &window, .value = dpi });
+    }
     /// What an assistive client arriving or leaving would cause.
     void SetAccessibilityActive(bool active);
 

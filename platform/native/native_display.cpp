@@ -25,12 +25,6 @@ namespace {
             && std::filesystem::exists(std::filesystem::path(runtime) / "wayland-0", ignored);
     }
 
-    bool XDisplayNamed()
-    {
-        const char* name = std::getenv("DISPLAY");
-        return name && *name;
-    }
-
 }
 
 OpenedDisplay OpenNativeDisplay(const ProgramIdentity& program)
@@ -38,12 +32,6 @@ OpenedDisplay OpenNativeDisplay(const ProgramIdentity& program)
     std::string wayland_failure = "no Wayland display is set";
     if (WaylandSocketNamed()) {
         OpenedDisplay wayland = OpenWaylandDisplay(program);
-        if (wayland.display && !CompositorDrawsFrames(*wayland.display) && XDisplayNamed()) {
-            // The window would have no frame of its own here (FIXME: draw one): the
-            // compositor's X server frames it instead, where there is one.
-            if (OpenedDisplay x11 = OpenX11Display(program); x11.display)
-                return x11;
-        }
         if (wayland.display)
             return wayland;
         wayland_failure = wayland.failure;

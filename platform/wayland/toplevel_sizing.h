@@ -6,6 +6,8 @@
 namespace platform {
 
 enum class ToplevelState { Normal, Maximized, Fullscreen };
+/// Whether a configure says the window has the compositor's focus.
+enum class Activation { Inactive, Active };
 
 // The size rules of an xdg_toplevel's configure, in logical pixels. A proposal
 // of 0 leaves the size to the client; some compositors send that when a window is

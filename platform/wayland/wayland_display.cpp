@@ -3,6 +3,7 @@
 
 #include "platform/keys.h"
 #include "platform/monitor_area.h"
+#include "platform/wayland/libdecor_library.h"
 #include "platform/wayland/wayland_window.h"
 
 #include "fractional-scale-v1-client-protocol.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <linux/input-event-codes.h>
 #include <poll.h>
@@ -33,10 +35,9 @@ namespace {
     constexpr uint32_t k_wm_base_version = 2;
     constexpr uint32_t k_seat_version = 8;
     constexpr uint32_t k_output_version = 2;
-    // wl_pointer.axis_discrete came with seat version 5, axis_value120 with 8.
-    constexpr uint32_t k_value120_version = 8;
-    // A notch of axis_value120.
-    constexpr int k_value120_notch = 120;
+
+    // libdecor's context carries no user data: its errors go to the display that made it.
+    WaylandDisplay* g_decorated_display = nullptr;
 
     // Pointer button bits, as X puts them beside the modifiers.
     constexpr uint32_t k_button_masks[] = { 1u << 8, 1u << 9, 1u << 10 };
@@ -95,6 +96,9 @@ WaylandDisplay::WaylandDisplay(
         m_failure = "cannot set up xkbcommon";
         return;
     }
+    if (!m_globals.decoration_manager && !StartClientDecorations())
+        return;
+    m_cursor = std::make_unique<WaylandCursor>(m_globals.compositor, m_globals.shm);
     int scale = 1;
     for (const Output& output : m_outputs)
         scale = std::max(scale, output.scale);
@@ -103,6 +107,13 @@ WaylandDisplay::WaylandDisplay(
 
 WaylandDisplay::~WaylandDisplay()
 {
+    m_accessibility.reset();
+    m_session_watch.reset();
+    m_cursor.reset();
+    if (m_decorations.context)
+        m_decorations.library->libdecor_unref(m_decorations.context);
+    if (g_decorated_display == this)
+        g_decorated_display = nullptr;
     if (m_keyboard)
         wl_keyboard_destroy(m_keyboard);
     if (m_pointer)
@@ -136,6 +147,45 @@ WaylandDisplay::~WaylandDisplay()
     wl_display_disconnect(m_connection);
 }
 
+bool WaylandDisplay::StartClientDecorations()
+{
+    std::string failure;
+    m_decorations.library = LibdecorLibrary::Get(failure);
+    if (!m_decorations.library) {
+        m_failure = "the Wayland compositor draws no window frames, and " + failure;
+        return false;
+    }
+    static libdecor_interface s_interface {
+        .error =
+            [](libdecor*, libdecor_error, const char* message) {
+                if (g_decorated_display && g_decorated_display->m_report_fault)
+                    g_decorated_display->m_report_fault(
+                        std::string("libdecor: ") + (message ? message : "error"));
+            },
+        .reserved0 = nullptr,
+        .reserved1 = nullptr,
+        .reserved2 = nullptr,
+        .reserved3 = nullptr,
+        .reserved4 = nullptr,
+        .reserved5 = nullptr,
+        .reserved6 = nullptr,
+        .reserved7 = nullptr,
+        .reserved8 = nullptr,
+        .reserved9 = nullptr,
+    };
+    g_decorated_display = this;
+    m_decorations.context = m_decorations.library->libdecor_new(m_connection, &s_interface);
+    // libdecor binds its globals and loads its plugin on an answer of the compositor's:
+    // a frame made before that would wait for it.
+    if (!m_decorations.context || wl_display_roundtrip(m_connection) < 0) {
+        m_failure = m_decorations.context
+            ? ConnectionFault()
+            : "the Wayland compositor draws no window frames, and libdecor cannot start";
+        return false;
+    }
+    return true;
+}
+
 std::string WaylandDisplay::ConnectionFault() const
 {
     int error = wl_display_get_error(m_connection);
@@ -167,6 +217,19 @@ Rect WaylandDisplay::MonitorArea(Point screen_point) const
     if (screen.IsEmpty())
         screen = { 0, 0, m_scale.ToDevice(1920), m_scale.ToDevice(1080) };
     return MonitorWorkArea(monitors, std::nullopt, screen, screen_point);
+}
+
+void WaylandDisplay::MainWindowScaled(WaylandWindow& window, WaylandScale scale)
+{
+    m_scale = scale;
+    if (m_pointer_focus == &window && m_pointer)
+        m_cursor->Show(m_pointer, m_pointer_serial, scale.WholeScale());
+}
+
+int WaylandDisplay::OutputScale(wl_output* output) const
+{
+    auto found = std::ranges::find(m_outputs, output, &Output::handle);
+    return found == m_outputs.end() ? 0 : found->scale;
 }
 
 std::unique_ptr<Window> WaylandDisplay::CreateWindow(const WindowOptions& options)
@@ -229,6 +292,9 @@ std::optional<Event> WaylandDisplay::NextEvent(std::optional<Clock::time_point> 
 // socket is read only when it has something, so the wait keeps its deadline.
 bool WaylandDisplay::ReadSocket(std::optional<Clock::time_point> deadline)
 {
+    if (m_bus_search == BusSearch::Due)
+        LookForAccessibilityBus();
+    DispatchBuses();
     while (wl_display_prepare_read(m_connection) != 0) {
         if (wl_display_dispatch_pending(m_connection) < 0)
             return false;
@@ -238,15 +304,93 @@ bool WaylandDisplay::ReadSocket(std::optional<Clock::time_point> deadline)
         wl_display_cancel_read(m_connection);
         return false;
     }
-    pollfd socket { wl_display_get_fd(m_connection), POLLIN, 0 };
-    int ready = poll(&socket, 1, TimeoutMs(Clock::now(), deadline));
-    if (ready > 0 && (socket.revents & (POLLIN | POLLHUP | POLLERR))) {
+    pollfd fds[3] = { { wl_display_get_fd(m_connection), POLLIN, 0 }, { -1, POLLIN, 0 }, { -1, POLLIN, 0 } };
+    if (m_accessibility)
+        fds[1].fd = m_accessibility->Fd();
+    if (m_session_watch)
+        fds[2].fd = m_session_watch->Fd();
+    int ready = poll(fds, 3, TimeoutMs(Clock::now(), deadline));
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
         if (wl_display_read_events(m_connection) < 0)
             return false;
     } else {
         wl_display_cancel_read(m_connection);
     }
+    if (ready > 0 && (fds[1].revents != 0 || fds[2].revents != 0))
+        DispatchBuses();
     return wl_display_dispatch_pending(m_connection) >= 0;
+}
+
+void WaylandDisplay::FrameCommitted()
+{
+    if (m_bus_search == BusSearch::AfterFirstFrame)
+        m_bus_search = BusSearch::Due;
+}
+
+void WaylandDisplay::LookForAccessibilityBus()
+{
+    m_bus_search = BusSearch::Done;
+    if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) {
+        JoinAccessibilityBus(address);
+        return;
+    }
+    // No root window holds the address: the session bus's launcher is asked, and watched.
+    std::string failure;
+    m_session_watch = AtspiSessionWatch::Open(failure);
+    if (!m_session_watch) {
+        Report(failure);
+        return;
+    }
+    JoinAccessibilityBus(m_session_watch->Address());
+}
+
+void WaylandDisplay::JoinAccessibilityBus(const std::string& address)
+{
+    if (address.empty() || (m_accessibility && address == m_bus_joined))
+        return;
+    m_accessibility.reset();
+    std::string failure;
+    m_accessibility = AtspiAdapter::Connect(
+        address, m_application_title, [this](const Event& event) { m_ready.push_back(event); }, failure);
+    if (!m_accessibility) {
+        m_bus_joined.clear();
+        Report(failure);
+        return;
+    }
+    m_bus_joined = address;
+    for (const auto& [surface, window] : m_windows)
+        window->ServeAccessibleTree();
+    m_ready.push_back({ .kind = EventKind::AccessibilityChanged });
+}
+
+void WaylandDisplay::LeaveAccessibilityBus()
+{
+    m_accessibility.reset();
+    m_bus_joined.clear();
+    m_ready.push_back({ .kind = EventKind::AccessibilityChanged });
+}
+
+void WaylandDisplay::DispatchBuses()
+{
+    // Reading takes nothing from an idle bus, and answers what a flush read on the way.
+    if (m_accessibility && !m_accessibility->Dispatch())
+        LeaveAccessibilityBus();
+    if (!m_session_watch)
+        return;
+    bool launcher_changed = m_session_watch->Dispatch();
+    if (!m_session_watch->Connected()) {
+        m_session_watch.reset();
+        return;
+    }
+    // A bus that went keeps its connection until the connection says so.
+    if (launcher_changed)
+        JoinAccessibilityBus(m_session_watch->Address());
+}
+
+void WaylandDisplay::Report(std::string_view failure) const
+{
+    if (!failure.empty() && m_report_fault)
+        m_report_fault(failure);
 }
 
 void WaylandDisplay::DeliverRepeats()
@@ -307,6 +451,8 @@ void WaylandDisplay::GlobalRemove(void* data, wl_registry*, uint32_t name)
         wl_output_destroy(output.handle);
         return true;
     });
+    for (const auto& [surface, window] : self->m_windows)
+        window->OutputsChanged();
 }
 
 void WaylandDisplay::BindOutput(uint32_t name, uint32_t version)
@@ -331,7 +477,12 @@ void WaylandDisplay::BindOutput(uint32_t name, uint32_t version)
                         o.area.width = width, o.area.height = height;
                 }
             },
-        .done = [](void*, wl_output*) {},
+        // A scale changed after start reaches the windows once the output has said all.
+        .done =
+            [](void* data, wl_output*) {
+                for (const auto& [surface, window] : static_cast<WaylandDisplay*>(data)->m_windows)
+                    window->OutputsChanged();
+            },
         .scale =
             [](void* data, wl_output* output, int32_t factor) {
                 for (Output& o : static_cast<WaylandDisplay*>(data)->m_outputs) {
@@ -379,11 +530,13 @@ void WaylandDisplay::SeatCapabilities(uint32_t capabilities)
     }
     if (has_pointer && !m_pointer) {
         m_pointer = wl_seat_get_pointer(m_globals.seat);
+        m_axis_frame = WaylandAxisFrame(m_globals.seat_version);
         static const wl_pointer_listener k_listener {
             .enter =
-                [](void* data, wl_pointer*, uint32_t, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+                [](void* data, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x,
+                    wl_fixed_t y) {
                     static_cast<WaylandDisplay*>(data)->PointerEnter(
-                        surface, wl_fixed_to_double(x), wl_fixed_to_double(y));
+                        surface, serial, wl_fixed_to_double(x), wl_fixed_to_double(y));
                 },
             .leave = [](void* data, wl_pointer*, uint32_t,
                          wl_surface* surface) { static_cast<WaylandDisplay*>(data)->PointerLeave(surface); },
@@ -396,17 +549,25 @@ void WaylandDisplay::SeatCapabilities(uint32_t capabilities)
                 [](void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button, uint32_t state) {
                     static_cast<WaylandDisplay*>(data)->PointerButton(serial, button, state);
                 },
-            .axis = [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {},
-            .frame = [](void* data, wl_pointer*) { static_cast<WaylandDisplay*>(data)->PointerFrame(); },
+            .axis =
+                [](void* data, wl_pointer*, uint32_t, uint32_t axis, wl_fixed_t value) {
+                    auto* self = static_cast<WaylandDisplay*>(data);
+                    self->QueueScroll(self->m_axis_frame.Axis(axis, wl_fixed_to_double(value)));
+                },
+            .frame =
+                [](void* data, wl_pointer*) {
+                    auto* self = static_cast<WaylandDisplay*>(data);
+                    self->QueueScroll(self->m_axis_frame.Frame());
+                },
             .axis_source = [](void*, wl_pointer*, uint32_t) {},
             .axis_stop = [](void*, wl_pointer*, uint32_t, uint32_t) {},
             .axis_discrete =
                 [](void* data, wl_pointer*, uint32_t axis, int32_t discrete) {
-                    static_cast<WaylandDisplay*>(data)->PointerAxisNotches(axis, discrete);
+                    static_cast<WaylandDisplay*>(data)->m_axis_frame.Discrete(axis, discrete);
                 },
             .axis_value120 =
                 [](void* data, wl_pointer*, uint32_t axis, int32_t value120) {
-                    static_cast<WaylandDisplay*>(data)->PointerAxisValue120(axis, value120);
+                    static_cast<WaylandDisplay*>(data)->m_axis_frame.Value120(axis, value120);
                 },
         };
         wl_pointer_add_listener(m_pointer, &k_listener, this);
@@ -444,6 +605,13 @@ void WaylandDisplay::KeyboardEnter(wl_surface* surface, uint32_t serial)
 {
     m_last_serial = serial;
     m_keyboard_focus = Find(surface);
+    m_keyboard_on_frame = !m_keyboard_focus && m_decorations.context;
+    if (m_keyboard_on_frame) {
+        for (const auto& [window_surface, window] : m_windows) {
+            if (window->Active())
+                m_keyboard_focus = window;
+        }
+    }
     if (!m_keyboard_focus)
         return;
     Event event;
@@ -455,7 +623,8 @@ void WaylandDisplay::KeyboardEnter(wl_surface* surface, uint32_t serial)
 void WaylandDisplay::KeyboardLeave(wl_surface* surface)
 {
     m_repeat.Stop();
-    WaylandWindow* window = Find(surface);
+    WaylandWindow* window = m_keyboard_on_frame ? m_keyboard_focus : Find(surface);
+    m_keyboard_on_frame = false;
     if (window == m_keyboard_focus)
         m_keyboard_focus = nullptr;
     if (!window)
@@ -464,6 +633,25 @@ void WaylandDisplay::KeyboardLeave(wl_surface* surface)
     event.kind = EventKind::FocusOut;
     event.window = window;
     m_ready.push_back(event);
+}
+
+void WaylandDisplay::WindowActivated(WaylandWindow* window)
+{
+    // A frame's surface took the keyboard before its window's activation was said.
+    if (!m_keyboard_on_frame || m_keyboard_focus == window)
+        return;
+    if (m_keyboard_focus) {
+        Event out;
+        out.kind = EventKind::FocusOut;
+        out.window = m_keyboard_focus;
+        m_ready.push_back(out);
+    }
+    m_repeat.Stop();
+    m_keyboard_focus = window;
+    Event in;
+    in.kind = EventKind::FocusIn;
+    in.window = window;
+    m_ready.push_back(in);
 }
 
 void WaylandDisplay::KeyboardKey(uint32_t serial, uint32_t scancode, uint32_t state)
@@ -522,11 +710,14 @@ void WaylandDisplay::QueueKey(EventKind kind, uint32_t scancode)
     m_ready.push_back(event);
 }
 
-void WaylandDisplay::PointerEnter(wl_surface* surface, double x, double y)
+void WaylandDisplay::PointerEnter(wl_surface* surface, uint32_t serial, double x, double y)
 {
     m_pointer_focus = Find(surface);
-    if (m_pointer_focus)
-        PointerMotion(x, y);
+    m_pointer_serial = serial;
+    if (!m_pointer_focus)
+        return;
+    m_cursor->Show(m_pointer, serial, m_pointer_focus->Scale().WholeScale());
+    PointerMotion(x, y);
 }
 
 void WaylandDisplay::PointerLeave(wl_surface* surface)
@@ -577,45 +768,17 @@ void WaylandDisplay::PointerButton(uint32_t serial, uint32_t code, uint32_t stat
         m_ready.push_back(event);
 }
 
-void WaylandDisplay::PointerAxisNotches(uint32_t axis, int notches)
+void WaylandDisplay::QueueScroll(const std::optional<ScrollAmount>& amount)
 {
-    // A seat that sends value120 sends both; the finer one counts.
-    if (m_globals.seat_version >= k_value120_version || axis > 1)
+    if (!amount || !m_pointer_focus || !m_pointer_focus->InputEnabled())
         return;
-    m_notches[axis] += notches;
-}
-
-void WaylandDisplay::PointerAxisValue120(uint32_t axis, int32_t value120)
-{
-    if (axis > 1)
-        return;
-    // High-resolution wheels send parts of a notch; a whole one scrolls.
-    m_value120[axis] += value120;
-    m_notches[axis] += m_value120[axis] / k_value120_notch;
-    m_value120[axis] %= k_value120_notch;
-}
-
-void WaylandDisplay::PointerFrame()
-{
-    for (uint32_t axis = 0; axis < 2; ++axis) {
-        int notches = std::exchange(m_notches[axis], 0);
-        if (!m_pointer_focus || !m_pointer_focus->InputEnabled())
-            continue;
-        bool vertical = axis == WL_POINTER_AXIS_VERTICAL_SCROLL;
-        int button = vertical ? (notches < 0 ? Button::WheelUp : Button::WheelDown)
-                              : (notches < 0 ? Button::WheelLeft : Button::WheelRight);
-        for (int i = 0; i < std::abs(notches); ++i) {
-            for (EventKind kind : { EventKind::ButtonDown, EventKind::ButtonUp }) {
-                Event event;
-                event.kind = kind;
-                event.window = m_pointer_focus;
-                event.button = button;
-                event.position = m_pointer_position;
-                event.modifiers = Modifiers();
-                m_ready.push_back(event);
-            }
-        }
-    }
+    Event event;
+    event.kind = EventKind::Scroll;
+    event.window = m_pointer_focus;
+    event.scroll = *amount;
+    event.position = m_pointer_position;
+    event.modifiers = Modifiers();
+    m_ready.push_back(event);
 }
 
 }

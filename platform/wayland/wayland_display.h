@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/atspi/atspi_adapter.h"
+#include "platform/atspi/atspi_session_watch.h"
 #include "platform/backend.h"
 #include "platform/wayland/key_repeat.h"
+#include "platform/wayland/wayland_axis_frame.h"
+#include "platform/wayland/wayland_cursor.h"
 #include "platform/wayland/wayland_scale.h"
 
 #include <deque>
@@ -29,10 +33,18 @@ struct xdg_activation_v1;
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
+struct libdecor;
 
 namespace platform {
 
 class WaylandWindow;
+struct LibdecorLibrary;
+
+// What draws the frames where the compositor does not: libdecor, loaded for it.
+struct ClientDecorations {
+    const LibdecorLibrary* library { nullptr };
+    libdecor* context { nullptr };
+};
 
 // The globals a window is made of, bound once.
 struct WaylandGlobals {
@@ -52,7 +64,8 @@ struct WaylandGlobals {
 // pointer, and the event wait. Windows must be destroyed before it.
 class WaylandDisplay final : public Display {
 public:
-    /// Takes over a connection; fails (Failure() not empty) without the globals a window needs.
+    /// Takes over a connection; fails (Failure() not empty) without the globals a window needs,
+    /// or where the compositor draws no frames and libdecor cannot draw them instead.
     /// A connection lost later is reported in a line, and ends the process.
     WaylandDisplay(
         wl_display* connection, std::string app_id, std::function<void(std::string_view)> report_fault);
@@ -68,26 +81,39 @@ public:
     /// Compositors place windows themselves: the monitors stand as the outputs report them.
     Rect MonitorArea(Point screen_point) const override;
 
-    void SetApplicationTitle(std::string_view) override { }
+    /// The name assistive clients know the program by.
+    void SetApplicationTitle(std::string_view utf8) override { m_application_title = utf8; }
     std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
 
     bool Pending() override;
     std::optional<Event> NextEvent(std::optional<Clock::time_point> deadline) override;
     Clock::time_point Now() const override { return Clock::now(); }
-    // FIXME: serve assistive clients here too; the AT-SPI adapter is joined by the X11 display only.
-    bool AccessibilityActive() const override { return false; }
+    bool AccessibilityActive() const override { return m_accessibility != nullptr; }
 
     // For WaylandWindow.
     wl_display* Connection() const { return m_connection; }
     const WaylandGlobals& Globals() const { return m_globals; }
+    /// Set where the compositor offers no server-side decorations; windows then draw their own.
+    const ClientDecorations& Decorations() const { return m_decorations; }
     const std::string& AppId() const { return m_app_id; }
-    /// The scale the program lays out and draws at, from the outputs when it started.
+    /// The scale the program lays out and draws at: the outputs' when it started, then the
+    /// main window's as it moves between outputs.
     WaylandScale Scale() const { return m_scale; }
+    /// The main window now draws at the scale: new windows start at it, and the cursor follows.
+    void MainWindowScaled(WaylandWindow& window, WaylandScale scale);
+    /// An output's integer scale; 0 for one that is gone.
+    int OutputScale(wl_output* output) const;
     /// The serial of the last key or button press, for activation and move requests.
     uint32_t LastInputSerial() const { return m_last_serial; }
     void Queue(const Event& event) { m_ready.push_back(event); }
     void Register(wl_surface* surface, WaylandWindow* window) { m_windows[surface] = window; }
     void Unregister(wl_surface* surface, WaylandWindow* window);
+    /// A configure said the window has the compositor's focus.
+    void WindowActivated(WaylandWindow* window);
+    /// The accessibility bus the windows' trees are served on, or null while none is joined.
+    AtspiAdapter* Accessibility() const { return m_accessibility.get(); }
+    /// A window committed a frame: the accessibility bus is looked for once the first is out.
+    void FrameCommitted();
     /// A protocol error or a lost connection, said once in a line.
     std::string ConnectionFault() const;
 
@@ -104,33 +130,44 @@ private:
         void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
     static void GlobalRemove(void* data, wl_registry* registry, uint32_t name);
     void BindOutput(uint32_t name, uint32_t version);
+    /// Loads libdecor and lets it bind what it needs; false, with the failure said, when it cannot.
+    bool StartClientDecorations();
     void SeatCapabilities(uint32_t capabilities);
     void KeyboardKeymap(uint32_t format, int fd, uint32_t size);
     void KeyboardEnter(wl_surface* surface, uint32_t serial);
     void KeyboardLeave(wl_surface* surface);
     void KeyboardKey(uint32_t serial, uint32_t scancode, uint32_t state);
     void KeyboardModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
-    void PointerEnter(wl_surface* surface, double x, double y);
+    void PointerEnter(wl_surface* surface, uint32_t serial, double x, double y);
     void PointerLeave(wl_surface* surface);
     void PointerMotion(double x, double y);
     void PointerButton(uint32_t serial, uint32_t code, uint32_t state);
-    void PointerAxisNotches(uint32_t axis, int notches);
-    void PointerAxisValue120(uint32_t axis, int32_t value120);
-    void PointerFrame();
+    void QueueScroll(const std::optional<ScrollAmount>& amount);
 
     void QueueKey(EventKind kind, uint32_t scancode);
     uint32_t Modifiers() const;
     WaylandWindow* Find(wl_surface* surface) const;
-    /// Reads what the socket holds, waiting for it until the deadline; false on a dead connection.
+    /// Reads what the socket holds, waiting for it (and for the buses) until the deadline; false
+    /// on a dead connection.
     bool ReadSocket(std::optional<Clock::time_point> deadline);
+    /// The environment's accessibility bus, else the session's through its launcher.
+    void LookForAccessibilityBus();
+    void JoinAccessibilityBus(const std::string& address);
+    void LeaveAccessibilityBus();
+    /// Answers the accessibility bus, and follows the session's launcher.
+    void DispatchBuses();
+    void Report(std::string_view failure) const;
     void DeliverRepeats();
 
     wl_display* m_connection;
     std::string m_app_id;
+    std::string m_application_title;
     std::function<void(std::string_view)> m_report_fault;
     std::string m_failure;
     wl_registry* m_registry { nullptr };
     WaylandGlobals m_globals;
+    ClientDecorations m_decorations;
+    std::string m_decorations_failure;
     std::vector<Output> m_outputs;
     WaylandScale m_scale { WaylandScale::Integer(1) };
 
@@ -141,13 +178,24 @@ private:
     xkb_state* m_key_state { nullptr };
     KeyRepeat m_repeat;
     WaylandWindow* m_keyboard_focus { nullptr };
+    // The keyboard is on a surface of a frame libdecor draws (weston gives it the title bar
+    // that was clicked): its keys are the active window's.
+    bool m_keyboard_on_frame { false };
 
     WaylandWindow* m_pointer_focus { nullptr };
+    // The pointer's enter, whose serial a cursor is set in the name of.
+    uint32_t m_pointer_serial { 0 };
+    std::unique_ptr<WaylandCursor> m_cursor;
     Point m_pointer_position {};
     uint32_t m_buttons_down { 0 };
-    // A frame's wheel: the notches of either protocol, or the motion of a wheel that has none.
-    int m_notches[2] {};
-    int32_t m_value120[2] {};
+    WaylandAxisFrame m_axis_frame { 0 };
+
+    // Looked for after the first frame, so the first paint never waits for libdbus.
+    enum class BusSearch { AfterFirstFrame, Due, Done };
+    BusSearch m_bus_search { BusSearch::AfterFirstFrame };
+    std::unique_ptr<AtspiSessionWatch> m_session_watch;
+    std::string m_bus_joined;
+    std::unique_ptr<AtspiAdapter> m_accessibility;
 
     uint32_t m_last_serial { 0 };
     std::unordered_map<wl_surface*, WaylandWindow*> m_windows;

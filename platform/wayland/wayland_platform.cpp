@@ -24,9 +24,4 @@ OpenedDisplay OpenWaylandDisplay(const ProgramIdentity& program)
     return { std::move(display), {} };
 }
 
-bool CompositorDrawsFrames(const Display& wayland_display)
-{
-    return static_cast<const WaylandDisplay&>(wayland_display).Globals().decoration_manager != nullptr;
-}
-
 }

@@ -3,8 +3,10 @@
 
 #include "platform/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 namespace platform {
 
@@ -22,10 +24,23 @@ public:
         return WaylandScale(numerator < 1 ? 1.0 : double(numerator) / k_denominator, Kind::Fractional);
     }
 
+    /// The scale a surface draws at on the outputs it is on, by their integer scales: the
+    /// largest, so that it is crisp on each. Outputs that no longer say (0) do not count, and
+    /// a surface on none (hidden, or not shown yet) keeps the scale it has.
+    static WaylandScale OfOutputs(std::span<const int> output_scales, WaylandScale current)
+    {
+        int largest = 0;
+        for (int scale : output_scales)
+            largest = std::max(largest, scale);
+        return largest < 1 ? current : Integer(largest);
+    }
+
     bool IsInteger() const { return m_kind == Kind::Integer; }
     /// The buffer scale of wl_surface.set_buffer_scale; 1 for a fractional scale, whose
     /// buffer is shown at the logical size through a viewport instead.
     int BufferScale() const { return IsInteger() ? int(m_factor) : 1; }
+    /// The least whole scale that draws at least as finely, for images made only at whole scales.
+    int WholeScale() const { return int(std::ceil(m_factor - 1e-9)); }
     /// What the layout and font rules are given: 96 dpi a logical pixel.
     int Dpi() const { return int(std::lround(96 * m_factor)); }
 

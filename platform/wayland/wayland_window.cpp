@@ -42,6 +42,8 @@ WaylandWindow::WaylandWindow(WaylandDisplay& display, const WindowOptions& optio
     const WaylandGlobals& globals = m_display.Globals();
     m_surface = wl_compositor_create_surface(globals.compositor);
     m_display.Register(m_surface, this);
+    static const wl_surface_listener k_surface_listener { .enter = SurfaceEnter, .leave = SurfaceLeave };
+    wl_surface_add_listener(m_surface, &k_surface_listener, this);
     if (globals.viewporter && globals.fractional_scale_manager) {
         m_viewport = wp_viewporter_get_viewport(globals.viewporter, m_surface);
         m_fractional = wp_fractional_scale_manager_v1_get_fractional_scale(
@@ -53,6 +55,8 @@ WaylandWindow::WaylandWindow(WaylandDisplay& display, const WindowOptions& optio
 
 WaylandWindow::~WaylandWindow()
 {
+    if (AtspiAdapter* bus = m_display.Accessibility())
+        bus->RemoveWindow(*this);
     m_display.Unregister(m_surface, this);
     if (m_frame)
         wl_callback_destroy(m_frame);
@@ -70,10 +74,11 @@ WaylandWindow::~WaylandWindow()
 void WaylandWindow::SetTitle(std::string_view utf8)
 {
     m_title = utf8;
-    if (m_toplevel) {
+    if (m_frame_drawn)
+        m_frame_drawn->SetTitle(m_title);
+    else if (m_toplevel)
         xdg_toplevel_set_title(m_toplevel, m_title.c_str());
-        wl_display_flush(m_display.Connection());
-    }
+    wl_display_flush(m_display.Connection());
 }
 
 void WaylandWindow::SetOuterBounds(const Rect& outer)
@@ -82,14 +87,29 @@ void WaylandWindow::SetOuterBounds(const Rect& outer)
     m_sizing.Request(m_scale.ToLogical(Clamped({ outer.width, outer.height })));
     ApplyFixedSize();
     Resize(m_sizing.Current());
-    if (m_toplevel)
-        wl_display_flush(m_display.Connection());
+    if (m_frame_drawn)
+        m_frame_drawn->Resize(m_sizing.Current());
+    wl_display_flush(m_display.Connection());
 }
 
 void WaylandWindow::Show(ShowState state)
 {
-    if (!m_toplevel)
-        CreateRole();
+    if (!m_toplevel && !m_frame_drawn) {
+        if (m_display.Decorations().context)
+            CreateFramedRole();
+        else
+            CreateRole();
+    }
+    if (m_frame_drawn) {
+        if (state == ShowState::Minimized)
+            m_frame_drawn->SetMinimized();
+        else if (state == ShowState::Maximized || m_maximized)
+            m_frame_drawn->SetMaximized(state == ShowState::Maximized);
+        if (!m_configured)
+            m_frame_drawn->Map();
+        wl_display_flush(m_display.Connection());
+        return;
+    }
     switch (state) {
     case ShowState::Normal:
         if (m_maximized)
@@ -109,7 +129,7 @@ void WaylandWindow::Show(ShowState state)
 
 void WaylandWindow::Hide()
 {
-    if (!m_toplevel)
+    if (!m_toplevel && !m_frame_drawn)
         return;
     DestroyRole();
     // A null buffer unmaps the surface; shown again, it starts over with a new role.
@@ -123,7 +143,7 @@ void WaylandWindow::Hide()
 void WaylandWindow::Activate()
 {
     xdg_activation_v1* activation = m_display.Globals().activation;
-    if (!activation || !m_toplevel)
+    if (!activation || (!m_toplevel && !m_frame_drawn))
         return;
     // The token asks, in the name of the last input the program had, for this surface to have the focus.
     struct Request {
@@ -149,6 +169,21 @@ void WaylandWindow::Activate()
     xdg_activation_token_v1_set_surface(token, m_surface);
     xdg_activation_token_v1_commit(token);
     wl_display_flush(m_display.Connection());
+}
+
+void WaylandWindow::SetAccessibleTree(const AccessibleNode& tree)
+{
+    m_accessible_tree = tree;
+    ServeAccessibleTree();
+}
+
+void WaylandWindow::ServeAccessibleTree()
+{
+    AtspiAdapter* bus = m_display.Accessibility();
+    if (!bus || !m_accessible_tree)
+        return;
+    // A Wayland client is never told where its window is: screen coordinates are the window's own.
+    bus->SetTree(*this, *m_accessible_tree, [] { return Point {}; });
 }
 
 PixelBuffer WaylandWindow::BackBuffer()
@@ -204,8 +239,29 @@ void WaylandWindow::CreateRole()
     m_configured = false;
 }
 
+void WaylandWindow::CreateFramedRole()
+{
+    m_frame_drawn = std::make_unique<LibdecorFrame>(*m_display.Decorations().library,
+        m_display.Decorations().context, m_surface,
+        LibdecorFrame::Handlers {
+            .configure = [this](Size proposed, ToplevelState state,
+                             Activation activation) { return TakeConfigure(proposed, state, activation); },
+            .configured = [this] { CommitConfigured(); },
+            .close = [this] { ToplevelClose(this, nullptr); },
+            // The decoration's subsurfaces show their new state with the next commit of the surface.
+            .commit = [this] { wl_surface_commit(m_surface); },
+        });
+    m_frame_drawn->SetTitle(m_title);
+    m_frame_drawn->SetAppId(m_display.AppId());
+    if (m_kind == WindowKind::Dialog && m_owner && m_owner->Frame())
+        m_frame_drawn->SetParent(*m_owner->Frame());
+    ApplyFixedSize();
+    m_configured = false;
+}
+
 void WaylandWindow::DestroyRole()
 {
+    m_frame_drawn.reset();
     if (m_decoration)
         zxdg_toplevel_decoration_v1_destroy(m_decoration);
     if (m_toplevel)
@@ -221,9 +277,13 @@ void WaylandWindow::DestroyRole()
 
 void WaylandWindow::ApplyFixedSize()
 {
-    if (m_kind != WindowKind::Dialog || !m_toplevel)
+    if (m_kind != WindowKind::Dialog)
         return;
     Size fixed = m_sizing.Current();
+    if (m_frame_drawn)
+        m_frame_drawn->SetFixedSize(fixed);
+    if (!m_toplevel)
+        return;
     xdg_toplevel_set_min_size(m_toplevel, fixed.width, fixed.height);
     xdg_toplevel_set_max_size(m_toplevel, fixed.width, fixed.height);
 }
@@ -245,13 +305,29 @@ void WaylandWindow::SurfaceConfigure(void* data, xdg_surface* surface, uint32_t 
 {
     auto* self = static_cast<WaylandWindow*>(data);
     xdg_surface_ack_configure(surface, serial);
-    self->m_maximized = self->m_proposed_state == ToplevelState::Maximized;
-    self->Resize(self->m_sizing.Configure(self->m_proposed, self->m_proposed_state));
-    self->m_configured = true;
+    self->TakeConfigure(self->m_proposed, self->m_proposed_state, self->m_proposed_activation);
+    self->CommitConfigured();
+}
+
+Size WaylandWindow::TakeConfigure(Size proposed, ToplevelState state, Activation activation)
+{
+    m_maximized = state == ToplevelState::Maximized;
+    if (activation != m_activation) {
+        m_activation = activation;
+        if (activation == Activation::Active)
+            m_display.WindowActivated(this);
+    }
+    Resize(m_sizing.Configure(proposed, state));
+    return m_sizing.Current();
+}
+
+void WaylandWindow::CommitConfigured()
+{
+    m_configured = true;
     // Every configure is answered by a commit; one of the whole window when the size stayed.
-    if (self->m_back_size == self->m_size)
-        self->m_damage.push_back({ 0, 0, self->m_size.width, self->m_size.height });
-    self->TryCommit();
+    if (m_back_size == m_size)
+        m_damage.push_back({ 0, 0, m_size.width, m_size.height });
+    TryCommit();
 }
 
 void WaylandWindow::ToplevelConfigure(
@@ -260,9 +336,12 @@ void WaylandWindow::ToplevelConfigure(
     auto* self = static_cast<WaylandWindow*>(data);
     self->m_proposed = { width, height };
     self->m_proposed_state = ToplevelState::Normal;
+    self->m_proposed_activation = Activation::Inactive;
     const auto* begin = static_cast<const uint32_t*>(states->data);
     for (const uint32_t* state = begin; state < begin + states->size / sizeof(uint32_t); ++state) {
-        if (*state == XDG_TOPLEVEL_STATE_FULLSCREEN)
+        if (*state == XDG_TOPLEVEL_STATE_ACTIVATED)
+            self->m_proposed_activation = Activation::Active;
+        else if (*state == XDG_TOPLEVEL_STATE_FULLSCREEN)
             self->m_proposed_state = ToplevelState::Fullscreen;
         else if (*state == XDG_TOPLEVEL_STATE_MAXIMIZED && self->m_proposed_state == ToplevelState::Normal)
             self->m_proposed_state = ToplevelState::Maximized;
@@ -290,12 +369,46 @@ void WaylandWindow::FrameDone(void* data, wl_callback* callback, uint32_t)
 
 void WaylandWindow::PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale)
 {
+    static_cast<WaylandWindow*>(data)->Rescale(WaylandScale::Fractional(scale));
+}
+
+void WaylandWindow::SurfaceEnter(void* data, wl_surface*, wl_output* output)
+{
     auto* self = static_cast<WaylandWindow*>(data);
-    WaylandScale preferred = WaylandScale::Fractional(scale);
-    if (preferred == self->m_scale)
+    self->m_outputs.push_back(output);
+    self->OutputsChanged();
+}
+
+void WaylandWindow::SurfaceLeave(void* data, wl_surface*, wl_output* output)
+{
+    auto* self = static_cast<WaylandWindow*>(data);
+    std::erase(self->m_outputs, output);
+    self->OutputsChanged();
+}
+
+void WaylandWindow::OutputsChanged()
+{
+    if (m_fractional)
         return;
-    self->m_scale = preferred;
-    self->Resize(self->m_sizing.Current());
+    std::vector<int> scales;
+    for (wl_output* output : m_outputs)
+        scales.push_back(m_display.OutputScale(output));
+    Rescale(WaylandScale::OfOutputs(scales, m_scale));
+}
+
+void WaylandWindow::Rescale(WaylandScale scale)
+{
+    // The error box keeps the layout it was made for; the compositor scales it.
+    if (scale == m_scale || m_kind != WindowKind::Main)
+        return;
+    m_scale = scale;
+    m_display.MainWindowScaled(*this, scale);
+    Event event;
+    event.kind = EventKind::ResolutionChanged;
+    event.window = this;
+    event.value = scale.Dpi();
+    m_display.Queue(event);
+    Resize(m_sizing.Current());
 }
 
 WaylandBuffer* WaylandWindow::FreeBuffer()
@@ -342,6 +455,7 @@ void WaylandWindow::TryCommit()
     wl_callback_add_listener(m_frame, &k_frame_listener, this);
     wl_surface_commit(m_surface);
     buffer->SetBusy();
+    m_display.FrameCommitted();
 }
 
 }

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "platform/backend.h"
+#include "platform/wayland/libdecor_frame.h"
 #include "platform/wayland/toplevel_sizing.h"
 #include "platform/wayland/wayland_buffer.h"
 #include "platform/wayland/wayland_display.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,8 @@ namespace platform {
 // is copied into one of up to three shared-memory buffers (only the parts that
 // buffer lacks) and committed at most once a frame of the compositor's. The
 // compositor keeps the last committed buffer on screen: nothing is ever exposed.
+// Where the compositor draws no frames, libdecor draws one around the surface
+// and holds its roles; the window's size is still that of its contents.
 class WaylandWindow final : public Window {
 public:
     WaylandWindow(WaylandDisplay& display, const WindowOptions& options);
@@ -51,13 +55,20 @@ public:
 
     PixelBuffer BackBuffer() override;
     void Present(std::span<const Rect> areas) override;
-    /// Never called: the display says no assistive client is served (AccessibilityActive).
-    void SetAccessibleTree(const AccessibleNode&) override { }
+    void SetAccessibleTree(const AccessibleNode& tree) override;
+    /// Hands the last tree to the bus the display has joined.
+    void ServeAccessibleTree();
 
     // For the display.
     bool InputEnabled() const { return m_input_enabled; }
     WaylandScale Scale() const { return m_scale; }
     xdg_toplevel* Toplevel() const { return m_toplevel; }
+    const LibdecorFrame* Frame() const { return m_frame_drawn.get(); }
+    /// What the last configure said of the compositor's focus.
+    bool Active() const { return m_activation == Activation::Active; }
+    /// An output the window may be on changed its scale, or went: the main window follows
+    /// the outputs it is on, unless the compositor gives it a fractional scale instead.
+    void OutputsChanged();
 
 private:
     static void SurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial);
@@ -66,12 +77,23 @@ private:
     static void ToplevelClose(void* data, xdg_toplevel* toplevel);
     static void FrameDone(void* data, wl_callback* callback, uint32_t time);
     static void PreferredScale(void* data, wp_fractional_scale_v1* object, uint32_t scale);
+    static void SurfaceEnter(void* data, wl_surface* surface, wl_output* output);
+    static void SurfaceLeave(void* data, wl_surface* surface, wl_output* output);
 
     void CreateRole();
+    /// The roles through libdecor, which draws the frame.
+    void CreateFramedRole();
+    /// Takes a configure's proposal; returns the logical size taken.
+    Size TakeConfigure(Size proposed, ToplevelState state, Activation activation);
+    /// Answers a configure once it is acknowledged.
+    void CommitConfigured();
     void DestroyRole();
     void ApplyFixedSize();
     /// Takes the logical size, and tells the program when its device size changed.
     void Resize(Size logical);
+    /// Lays out and draws at another scale from now on: the program is told the resolution,
+    /// then the device size, and paints the whole window anew.
+    void Rescale(WaylandScale scale);
     /// Commits the presented picture when the compositor can take one.
     void TryCommit();
     WaylandBuffer* FreeBuffer();
@@ -86,16 +108,21 @@ private:
     Size m_size;
 
     wl_surface* m_surface { nullptr };
+    // The outputs the surface is on, as the compositor says.
+    std::vector<wl_output*> m_outputs;
     wp_viewport* m_viewport { nullptr };
     wp_fractional_scale_v1* m_fractional { nullptr };
     xdg_surface* m_xdg_surface { nullptr };
     xdg_toplevel* m_toplevel { nullptr };
     zxdg_toplevel_decoration_v1* m_decoration { nullptr };
+    std::unique_ptr<LibdecorFrame> m_frame_drawn;
     wl_callback* m_frame { nullptr };
 
     // What the last toplevel configure proposed, applied on the surface configure after it.
     Size m_proposed {};
     ToplevelState m_proposed_state { ToplevelState::Normal };
+    Activation m_proposed_activation { Activation::Inactive };
+    Activation m_activation { Activation::Inactive };
     bool m_maximized { false };
     bool m_configured { false };
 
@@ -105,6 +132,7 @@ private:
     // Presented but not committed yet.
     std::vector<Rect> m_damage;
     bool m_input_enabled { true };
+    std::optional<AccessibleNode> m_accessible_tree;
 };
 
 }

@@ -5,6 +5,7 @@
 #include "platform/win32/win32_accessibility.h"
 #include "platform/win32/win32_display.h"
 #include "platform/win32/win32_text.h"
+#include "platform/win32/win32_wheel.h"
 
 #include <algorithm>
 #include <vector>
@@ -349,25 +350,15 @@ void Win32Window::Post(Event event)
     m_display.Post(event);
 }
 
-void Win32Window::Wheel(int delta, int& remainder, int forward_button, int back_button, Point screen)
+void Win32Window::Wheel(const ScrollAmount& amount, Point screen)
 {
+    // Unlike the other mouse messages, a wheel's carries the pointer in screen coordinates.
     POINT at { screen.x, screen.y };
     ScreenToClient(m_handle, &at);
-    // A notch is WHEEL_DELTA; finer wheels send parts of one, which add up.
-    remainder += delta;
-    uint32_t modifiers = Modifiers();
-    while (remainder >= WHEEL_DELTA || remainder <= -WHEEL_DELTA) {
-        int button = remainder > 0 ? forward_button : back_button;
-        remainder += remainder > 0 ? -WHEEL_DELTA : WHEEL_DELTA;
-        Post({ .kind = EventKind::ButtonDown,
-            .position = { at.x, at.y },
-            .modifiers = modifiers,
-            .button = button });
-        Post({ .kind = EventKind::ButtonUp,
-            .position = { at.x, at.y },
-            .modifiers = modifiers,
-            .button = button });
-    }
+    Post({ .kind = EventKind::Scroll,
+        .position = { at.x, at.y },
+        .modifiers = Modifiers(),
+        .scroll = amount });
 }
 
 bool Win32Window::Answer(unsigned message, uintptr_t wparam, intptr_t lparam, intptr_t& result)
@@ -458,8 +449,9 @@ bool Win32Window::Answer(unsigned message, uintptr_t wparam, intptr_t lparam, in
         result = 0;
         return true;
     case WM_MOUSEWHEEL:
-        Wheel(GET_WHEEL_DELTA_WPARAM(wparam), m_wheel_remainder, Button::WheelUp, Button::WheelDown,
-            ClientPoint(lparam));
+    case WM_MOUSEHWHEEL:
+        if (std::optional<ScrollAmount> amount = WheelScroll(message, wparam))
+            Wheel(*amount, { GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam) });
         result = 0;
         return true;
     case WM_GETOBJECT:
@@ -468,11 +460,6 @@ bool Win32Window::Answer(unsigned message, uintptr_t wparam, intptr_t lparam, in
         if (wparam == SPI_SETSCREENREADER)
             m_display.ReadScreenReaderFlag();
         return false;
-    case WM_MOUSEHWHEEL:
-        Wheel(GET_WHEEL_DELTA_WPARAM(wparam), m_horizontal_wheel_remainder, Button::WheelRight,
-            Button::WheelLeft, ClientPoint(lparam));
-        result = 0;
-        return true;
     default:
         return false;
     }

@@ -56,7 +56,7 @@ private:
     void Post(Event event);
     void CopyToScreen(HDC__* target, const Rect& area);
     void UpdateSize();
-    void Wheel(int delta, int& remainder, int forward_button, int back_button, Point screen);
+    void Wheel(const ScrollAmount& amount, Point screen);
 
     Win32Display& m_display;
     WindowKind m_kind;
@@ -71,8 +71,6 @@ private:
     HICON__* m_big_icon { nullptr };
     HICON__* m_small_icon { nullptr };
     unsigned m_buttons_down { 0 };
-    int m_wheel_remainder { 0 };
-    int m_horizontal_wheel_remainder { 0 };
     std::unique_ptr<Win32Accessibility> m_accessibility;
 };
 

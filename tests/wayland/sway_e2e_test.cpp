@@ -7,8 +7,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <regex>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 
@@ -51,7 +56,24 @@ protected:
     void Start()
     {
         char* argv[] = { m_binary.data(), nullptr };
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+        std::vector<std::string> variables;
+        for (char** variable = environ; *variable; ++variable)
+            variables.emplace_back(*variable);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!protocol_log.empty()) {
+            // The client's half of the conversation, on its standard error.
+            variables.emplace_back("WAYLAND_DEBUG=client");
+            posix_spawn_file_actions_addopen(
+                &actions, 2, protocol_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
+        std::vector<char*> envp;
+        for (std::string& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
             throw std::runtime_error("cannot start the program");
         // Keys go where the focus is: the window is not there as soon as it is mapped.
         if (!WaitUntil([&] { return (place = sway.Contents(m_title)).focused; }, 10s))
@@ -113,16 +135,29 @@ protected:
         return width;
     }
 
+    /// The square is drawn in device pixels: 10, 11, 12 wide, not in blocks of the scale.
+    void ExpectStepsOfOneDevicePixel()
+    {
+        sway.Key("Home");
+        for (int side : { 10, 11, 12 }) {
+            if (side > 10)
+                sway.Key("Right");
+            EXPECT_TRUE(WaitUntil([&] { return LowestRunWidth(sway.Shot()) == side; })) << side;
+        }
+    }
+
     /// A pixel of the window's contents, in device pixels from their top left.
     uint32_t Pixel(const Screenshot& shot, int x, int y) const
     {
         return shot.At(place.x * m_scale + x, place.y * m_scale + y);
     }
     uint32_t Pixel(int x, int y) { return Pixel(sway.Shot(), x, y); }
-    /// The pointer to a point of the contents, in logical pixels.
+    /// The pointer to a point of the contents, in logical pixels; the virtual pointer's extent
+    /// is the output's at scale 1.
     void PointAt(int x, int y)
     {
-        sway.Pointer("move " + std::to_string(place.x + x) + " " + std::to_string(place.y + y));
+        sway.Pointer("move " + std::to_string((place.x + x) * m_scale) + " "
+            + std::to_string((place.y + y) * m_scale));
     }
 
     /// The background left of the picture's box and the picture inside it: the first paint, with the
@@ -162,6 +197,8 @@ protected:
     }
 
     Sway sway;
+    /// Where the program's protocol messages go, when set before it starts.
+    std::string protocol_log;
     std::string m_binary;
     // The window the test looks at.
     std::string m_title;
@@ -185,6 +222,11 @@ TEST_F(Program, ComesUpWithItsTitleSizeAndPictureAndEndsWithExitCode0WhenTheComp
     EXPECT_NE(Pixel(shot, 97, 161), k_button_face);
     EXPECT_EQ(Pixel(shot, 96 + 169, 200), k_button_face);
     EXPECT_NE(Pixel(shot, 96 + 168, 160 + 150), k_button_face);
+    // The compositor draws the frame: libdecor, which draws one where it does not, is not loaded.
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    ASSERT_NE(mapped.find("libwayland-client"), std::string::npos);
+    EXPECT_EQ(mapped.find("libdecor"), std::string::npos);
 
     EXPECT_NE(sway.Message(std::string("'[app_id=\"") + k_app_id + "\"] kill'"), "");
     EXPECT_EQ(Exit(), 0);
@@ -266,6 +308,23 @@ TEST_F(Program, APressOnTheChannelRepeatsAndTheWheelScrolls)
     EXPECT_TRUE(WaitUntil([&] { return Pixel(300, 140) == k_button_face; })) << "and a notch up back";
 }
 
+// 48 pixels a notch, and a touchpad's 10 axis units a notch: a quarter notch moves the
+// picture's top edge at 160 up by 12 pixels, not past 140.
+TEST_F(Program, ATouchpadScrollsByThePartOfANotchItReports)
+{
+    ASSERT_TRUE(WaitUntil([&] { return Painted(); }));
+    sway.Key("End");
+    ASSERT_TRUE(WaitUntil([&] { return Pixel(place.width - 2, place.height - 47) == k_scroll_bar; }));
+    PointAt(300, 300);
+    ASSERT_EQ(Pixel(300, 150), k_button_face);
+    sway.Pointer("scroll 2.5");
+    EXPECT_TRUE(WaitUntil([&] { return Pixel(300, 150) != k_button_face; })) << "a quarter notch scrolls";
+    EXPECT_EQ(Pixel(300, 140), k_button_face) << "but no more than a quarter";
+    for (int part = 0; part < 3; ++part)
+        sway.Pointer("scroll 2.5");
+    EXPECT_TRUE(WaitUntil([&] { return Pixel(300, 140) != k_button_face; })) << "four quarters make a notch";
+}
+
 TEST_F(Program, AtOutputScale2TheTextIsOf192DpiAndThePictureStepsByOneDevicePixel)
 {
     ASSERT_TRUE(WaitUntil([&] { return Painted(); }));
@@ -282,13 +341,66 @@ TEST_F(Program, AtOutputScale2TheTextIsOf192DpiAndThePictureStepsByOneDevicePixe
     int text_at_192 = TextHeight(sway.Shot());
     EXPECT_GE(text_at_192, text_at_96 * 2 - 2);
     EXPECT_LE(text_at_192, text_at_96 * 2 + 2);
-    // The square is drawn in device pixels: 10, 11, 12 wide, not in blocks of 2.
-    sway.Key("Home");
-    for (int side : { 10, 11, 12 }) {
-        if (side > 10)
-            sway.Key("Right");
-        EXPECT_TRUE(WaitUntil([&] { return LowestRunWidth(sway.Shot()) == side; })) << side;
-    }
+    ExpectStepsOfOneDevicePixel();
+}
+
+TEST_F(Program, AnOutputScaleChangedWhileRunningIsFollowedWithTheTextAt192Dpi)
+{
+    ASSERT_TRUE(WaitUntil([&] { return Painted(); }));
+    const int text_at_96 = TextHeight(sway.Shot());
+    ASSERT_GT(text_at_96, 5);
+    const Sway::Place at_96 = place;
+    sway.Message("output HEADLESS-1 scale 2");
+    m_scale = 2;
+    // Placed for the larger screen, the window would reach past the smaller one.
+    sway.Message(std::string("[app_id=\"") + k_app_id + "\"] move position 0 0");
+    // The window keeps its size on the screen; twice as many device pixels fill it.
+    EXPECT_TRUE(WaitUntil([&] {
+        place = sway.Contents(m_title);
+        int text = TextHeight(sway.Shot());
+        return text >= text_at_96 * 2 - 2 && text <= text_at_96 * 2 + 2;
+    })) << "the text is redrawn at 192 dpi";
+    EXPECT_EQ(place.width, at_96.width);
+    EXPECT_EQ(place.height, at_96.height);
+    ExpectStepsOfOneDevicePixel();
+    sway.Message("output HEADLESS-1 scale 1");
+    m_scale = 1;
+    EXPECT_TRUE(WaitUntil([&] {
+        place = sway.Contents(m_title);
+        return TextHeight(sway.Shot()) == text_at_96;
+    })) << "and at 96 dpi again";
+    ExpectStepsOfOneDevicePixel();
+}
+
+// The compositor's own arrow and the one the program sets come from the same image here, so
+// the screen cannot tell them apart: the protocol says that the program sets its own.
+TEST_F(Program, ThePointerOverTheWindowIsGivenTheProgramsOwnCursorAtTheOutputScale)
+{
+    protocol_log = testing::TempDir() + "zoom_protocol.log";
+    RestartAtScale(2);
+    ASSERT_TRUE(WaitUntil([&] {
+        place = sway.Contents(m_title);
+        return Pixel(5, 480) == k_button_face;
+    })) << "the window is painted";
+    PointAt(50, 20);
+    auto cursor_surface = [&]() -> std::string {
+        std::ifstream log(protocol_log);
+        std::string line;
+        std::regex set_cursor(R"(wl_pointer@\d+\.set_cursor\(\d+, (wl_surface@\d+), \d+, \d+\))");
+        std::smatch match;
+        while (std::getline(log, line)) {
+            if (std::regex_search(line, match, set_cursor))
+                return match[1];
+        }
+        return {};
+    };
+    ASSERT_TRUE(WaitUntil([&] { return !cursor_surface().empty(); })) << "the pointer's enter sets a cursor";
+    std::string surface = cursor_surface();
+    std::ifstream log(protocol_log);
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find(surface + ".set_buffer_scale(2)"), std::string::npos);
+    EXPECT_NE(text.str().find(surface + ".attach(wl_buffer@"), std::string::npos);
 }
 
 namespace {

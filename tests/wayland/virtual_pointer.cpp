@@ -4,6 +4,7 @@
 //   move X Y       the pointer to (X, Y) of the output, W x H as given by "extent W H"
 //   down | up      the left button
 //   wheel N        N notches down (negative: up)
+//   scroll V       a touchpad's two-finger scroll of V axis units down, in one frame
 #include "virtual-pointer-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
@@ -67,6 +68,11 @@ int main()
             zwlr_virtual_pointer_v1_axis_source(pointer, WL_POINTER_AXIS_SOURCE_WHEEL);
             zwlr_virtual_pointer_v1_axis_discrete(
                 pointer, time, WL_POINTER_AXIS_VERTICAL_SCROLL, wl_fixed_from_int(15 * n), n);
+            zwlr_virtual_pointer_v1_frame(pointer);
+        } else if (double value = 0; std::sscanf(line, "scroll %lf", &value) == 1) {
+            zwlr_virtual_pointer_v1_axis_source(pointer, WL_POINTER_AXIS_SOURCE_FINGER);
+            zwlr_virtual_pointer_v1_axis(
+                pointer, time, WL_POINTER_AXIS_VERTICAL_SCROLL, wl_fixed_from_double(value));
             zwlr_virtual_pointer_v1_frame(pointer);
         } else {
             std::printf("unknown\n");

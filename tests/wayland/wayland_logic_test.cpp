@@ -3,9 +3,13 @@
 #include "platform/keys.h"
 #include "platform/wayland/key_repeat.h"
 #include "platform/wayland/toplevel_sizing.h"
+#include "platform/wayland/wayland_axis_frame.h"
+#include "platform/wayland/wayland_cursor.h"
 #include "platform/wayland/wayland_scale.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -136,4 +140,111 @@ TEST(Keys, KeypadArrowsAndPagingKeysAreTheMainBlocksAndOthersPassThrough)
     };
     for (const Case& c : cases)
         EXPECT_EQ(MainBlockKey(c.keypad), c.main) << std::hex << c.keypad;
+}
+
+namespace {
+
+// One report of wl_pointer's scroll events.
+struct AxisReport {
+    enum Kind { Value, Discrete, Value120, Frame } kind;
+    uint32_t axis { 0 };
+    double amount { 0 };
+};
+
+// What the frames of a run of reports scroll, summed, and how many scroll events they made.
+std::pair<ScrollAmount, int> Scrolled(uint32_t seat_version, std::initializer_list<AxisReport> reports)
+{
+    WaylandAxisFrame frame(seat_version);
+    ScrollAmount total;
+    int events = 0;
+    for (const AxisReport& report : reports) {
+        std::optional<ScrollAmount> scrolled;
+        switch (report.kind) {
+        case AxisReport::Value:
+            scrolled = frame.Axis(report.axis, report.amount);
+            break;
+        case AxisReport::Discrete:
+            frame.Discrete(report.axis, int32_t(report.amount));
+            break;
+        case AxisReport::Value120:
+            frame.Value120(report.axis, int32_t(report.amount));
+            break;
+        case AxisReport::Frame:
+            scrolled = frame.Frame();
+            break;
+        }
+        if (scrolled) {
+            total.right += scrolled->right;
+            total.down += scrolled->down;
+            ++events;
+        }
+    }
+    return { total, events };
+}
+
+}
+
+TEST(WaylandAxisFrame, TheFinestReportOfAFrameCountsOnceAndContinuousSourcesGiveFractions)
+{
+    using R = AxisReport;
+    constexpr uint32_t v = 0, h = 1;
+    struct Case {
+        const char* what;
+        uint32_t seat_version;
+        std::initializer_list<AxisReport> reports;
+        ScrollAmount scrolled;
+        int events;
+    } cases[] = {
+        { "a wheel notch on seat 8: value120 over the axis value", 8,
+            { { R::Value, v, 15 }, { R::Value120, v, 120 }, { R::Frame } }, { 0, 1 }, 1 },
+        { "a high-resolution wheel's quarter notch", 8,
+            { { R::Value120, v, -30 }, { R::Value, v, -3.75 }, { R::Frame } }, { 0, -0.25 }, 1 },
+        { "a wheel notch up on seat 7: the discrete step over the axis value", 7,
+            { { R::Value, v, -15 }, { R::Discrete, v, -1 }, { R::Frame } }, { 0, -1 }, 1 },
+        { "a touchpad: the axis value, ten units a notch, on both axes", 7,
+            { { R::Value, v, 4.5 }, { R::Value, h, -20 }, { R::Frame } }, { -2, 0.45 }, 1 },
+        { "two frames stay apart: the discrete step of one is not the other's", 7,
+            { { R::Value, v, 15 }, { R::Discrete, v, 1 }, { R::Frame }, { R::Value, v, 2 }, { R::Frame } },
+            { 0, 1.2 }, 2 },
+        { "a frame with no scroll (motion, axis_stop) makes no event", 8, { { R::Frame } }, { 0, 0 }, 0 },
+        { "an axis the client does not know is ignored", 8, { { R::Value120, 2, 120 }, { R::Frame } },
+            { 0, 0 }, 0 },
+        { "a seat before frames: each axis event scrolls at once", 4,
+            { { R::Value, v, 10 }, { R::Value, h, 5 } }, { 0.5, 1 }, 2 },
+    };
+    for (const Case& c : cases) {
+        auto [scrolled, events] = Scrolled(c.seat_version, c.reports);
+        EXPECT_DOUBLE_EQ(scrolled.right, c.scrolled.right) << c.what;
+        EXPECT_DOUBLE_EQ(scrolled.down, c.scrolled.down) << c.what;
+        EXPECT_EQ(events, c.events) << c.what;
+    }
+}
+
+TEST(WaylandScale, ASurfaceDrawsAtTheLargestScaleOfTheOutputsItIsOn)
+{
+    const WaylandScale two = WaylandScale::Integer(2);
+    struct Case {
+        const char* what;
+        std::vector<int> output_scales;
+        WaylandScale expected;
+    } cases[] = {
+        { "moved to an output of scale 2", { 2 }, two },
+        { "moved back to one of scale 1", { 1 }, WaylandScale::Integer(1) },
+        { "across two outputs: crisp on both", { 1, 3 }, WaylandScale::Integer(3) },
+        { "on no output (hidden): the scale it has", {}, two },
+        { "on an output that went", { 0 }, two },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WaylandScale::OfOutputs(c.output_scales, two), c.expected) << c.what;
+    EXPECT_EQ(WaylandScale::Fractional(180).WholeScale(), 2);
+    EXPECT_EQ(WaylandScale::Integer(2).WholeScale(), 2);
+}
+
+TEST(WaylandCursor, AnImageIsShownAtTheLargestScaleThatDividesItsSides)
+{
+    EXPECT_EQ(WaylandCursor::BufferScale(48, 48, 2), 2);
+    // A theme without the size asked for gives the nearest it has.
+    EXPECT_EQ(WaylandCursor::BufferScale(32, 32, 3), 2);
+    EXPECT_EQ(WaylandCursor::BufferScale(33, 32, 2), 1);
+    EXPECT_EQ(WaylandCursor::BufferScale(24, 24, 0), 1);
 }

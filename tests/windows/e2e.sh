@@ -42,7 +42,9 @@ xvfb=$!
 jwm_pid=
 program=
 copies=$(mktemp -d)
+log_pixels_changed=
 cleanup() {
+    [ -n "$log_pixels_changed" ] && set_log_pixels 96
     rm -rf "$copies"
     [ -n "$program" ] && kill "$program" 2>/dev/null
     [ -n "$jwm_pid" ] && kill "$jwm_pid" 2>/dev/null
@@ -58,26 +60,53 @@ jwm >/dev/null 2>&1 &
 jwm_pid=$!
 wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 
-started=$(date +%s%N)
-timeout 120 "$wine" "$exe" >/dev/null 2>&1 &
-program=$!
+# A run of the program: started in the background with Wine's arguments, waited for, its exit code
+# kept in $status.
+start() { # start <wine arguments...>
+    timeout 120 "$wine" "$@" >/dev/null 2>&1 &
+    program=$!
+}
+program_ended() { ! kill -0 "$program" 2>/dev/null; }
+end_status() {
+    wait_until 20 program_ended
+    wait "$program"
+    status=$?
+    program=
+}
+# Asks the main window to close, as its close button does, and waits for the program's end.
+close_main() {
+    wmctrl -c Form1
+    end_status
+}
 window=
 find_window() { window=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | head -n 1); [ -n "$window" ]; }
+# Starts the program and waits for its main window; says so when none comes.
+start_main() { # start_main <wine arguments...>
+    start "$@"
+    wait_until 60 find_window || { check "a window named Form1 appears ($*)" false; false; }
+}
+
+started=$(date +%s%N)
+start "$exe"
 if ! wait_until 60 find_window; then
     echo "e2e: FAILED: no window named Form1 appeared"
     exit 1
 fi
 
+# A window's client area on the screen: "x y width height".
+client_area() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+        /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print x, y, w, h }'
+}
+# Part of a window's client area, as ImageMagick writes the format: grab WINDOW X Y WIDTH HEIGHT FORMAT
+grab() {
+    local x y
+    read -r x y _ <<<"$(client_area "$1")"
+    convert x:root -crop "$4x$5+$((x + $2))+$((y + $3))" -depth 8 "$6:-" 2>/dev/null
+}
 # The client's place on the screen, and the frame the window manager put around it.
 client_x=0 client_y=0 client_width=0 client_height=0
-read_geometry() {
-    local info
-    info=$(xwininfo -id "$window")
-    client_x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-    client_y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-    client_width=$(sed -n 's/.*Width: *//p' <<<"$info")
-    client_height=$(sed -n 's/.*Height: *//p' <<<"$info")
-}
+read_geometry() { read -r client_x client_y client_width client_height <<<"$(client_area "$window")"; }
 frame() {
     read_geometry
     local extents
@@ -87,11 +116,9 @@ frame() {
     IFS=, read -r left right top bottom <<<"$extents"
     echo "$((client_x - left)) $((client_y - top)) $((client_width + left + right)) $((client_height + top + bottom))"
 }
-# A client pixel as RRGGBB.
-pixel() {
-    convert x:root -crop "1x1+$((client_x + $1))+$((client_y + $2))" -depth 8 txt:- 2>/dev/null \
-        | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr a-f A-F
-}
+# The pixel of any window's client as RRGGBB: window_pixel WINDOW X Y; pixel X Y is the main window's.
+window_pixel() { grab "$1" "$2" "$3" 1 1 txt | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr a-f A-F; }
+pixel() { window_pixel "$window" "$1" "$2"; }
 pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
 pixel_is_not() { [ "$(pixel "$1" "$2")" != "$3" ]; }
 key() {
@@ -107,20 +134,7 @@ declare -A around_picture=([above, with the label]="0 0 488 112" [left of the sl
     [right of the slider]="265 112 223 40" [left of the picture]="0 160 96 169" [below the picture]="0 329 488 130")
 slider_area="88 112 177 45"
 # A checksum of the pixels of a window's client area: area_sum WINDOW X Y WIDTH HEIGHT
-area_sum() {
-    local info x y
-    info=$(xwininfo -id "$1")
-    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-    convert x:root -crop "$4x$5+$((x + $2))+$((y + $3))" -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
-}
-# The pixel of any window's client, read from the window itself: window_pixel WINDOW X Y. Where
-# Wine's windows overlap (the box over the main window), ImageMagick's reading of the root puts the
-# picture together window by window (Wine's windows have a colormap of their own) and may give black
-# for a box the screen shows painted.
-window_pixel() {
-    convert "x:$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr a-f A-F
-}
+area_sum() { grab "$@" rgb | md5sum | cut -d' ' -f1; }
 scroll_bar=E8E8E8
 wait_until 10 frame >/dev/null
 # Windows lays out the stored outer frame, (547,132) 496 x 486, with its own borders (4 px) and
@@ -163,29 +177,86 @@ check "Home: both bars go" wait_until 10 pixel_is "$right" $((bottom - 45)) $but
 check "Home: the box is 10 x 10" wait_until 10 pixel_is $((96 + 10)) 165 $button_face
 check "Home: the picture inside the 10 x 10 box" pixel_is_not $((96 + 9)) 169 $button_face
 
-wmctrl -c Form1
-status=0
-wait_until 20 sh -c "! kill -0 $program 2>/dev/null"
-wait "$program"
-status=$?
-program=
+close_main
 check "closing the window ends the program with exit code 0 (got $status)" test "$status" -eq 0
 
 # Started maximised (the show state Windows hands a program from its STARTUPINFO), it opens maximised.
-timeout 120 "$wine" start /wait /max /unix "$(readlink -f "$exe")" >/dev/null 2>&1 &
-program=$!
-if wait_until 60 find_window; then
+if start_main start /wait /max /unix "$(readlink -f "$exe")"; then
     maximized() { xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
     check "started with start /max, the window opens maximised" wait_until 10 maximized
-    wmctrl -c Form1
-    wait_until 20 sh -c "! kill -0 $program 2>/dev/null"
-    wait "$program"
-    status=$?
+    close_main
     check "closing the maximised window ends the program with exit code 0 (got $status)" test "$status" -eq 0
-else
-    check "started with start /max, a window appears" false
 fi
-program=
+
+# The wheel over the slider and with Ctrl, in a window made small enough that the picture (169 x 169
+# at (96,160)) needs the vertical bar but not the horizontal one, so that a turn could scroll it. The
+# slider's page step is 2: each notch grows or shrinks the picture by 2 pixels.
+scroll_thumb=CDCDCD
+has_side() { pixel_is_not $((96 + $1 - 1)) 200 $button_face && pixel_is $((96 + $1)) 200 $button_face; }
+# The side as the row through the picture shows it, for the messages.
+side_seen() { grab "$window" 96 200 200 1 txt | awk -F'[,: ]+' '/#F0F0F0/ && !/^#/ { print $1; exit }'; }
+# The vertical thumb right below its top arrow, and the picture's top edge at 160: not scrolled.
+unscrolled() {
+    pixel_is $((client_width - 9)) 19 $scroll_thumb && pixel_is 120 159 $button_face && pixel_is_not 120 161 $button_face
+}
+turn() { # turn <X button: 4 up, 5 down> <notches> [key held]
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1
+    if [ -n "${3:-}" ]; then
+        xdotool keydown "$3" click --repeat "$2" "$1" keyup "$3"
+    else
+        xdotool click --repeat "$2" "$1"
+    fi
+}
+if start_main "$exe"; then
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1
+    xdotool windowsize --sync "$window" 320 300 >/dev/null 2>&1
+    read_geometry
+    check "made small, the window shows the vertical bar, not scrolled (client $client_width x $client_height)" \
+        wait_until 20 unscrolled
+    xdotool mousemove --window "$window" 200 128
+    side=169
+    # Only the vertical wheel: X buttons 6 and 7 reach Wine's X driver but give the program no
+    # horizontal wheel message (the unit test of the translation covers WM_MOUSEHWHEEL).
+    for case in "up 4 1 2" "down 5 3 -2"; do
+        read -r what button notches step <<<"$case"
+        turn "$button" "$notches"
+        side=$((side + notches * step))
+        wait_until 10 has_side $side
+        check "the wheel $what over the slider pages it $notches times: side $side (got $(side_seen))" has_side $side
+        check "the wheel $what over the slider does not scroll the window" unscrolled
+    done
+    xdotool mousemove --window "$window" 150 250
+    turn 4 2 Control_L
+    check "Ctrl and the wheel up over the picture page the slider: side $((side + 4))" wait_until 10 has_side $((side + 4))
+    turn 5 3 Control_L
+    side=$((side - 2))
+    check "Ctrl and the wheel down over the picture page the slider: side $side" wait_until 10 has_side $side
+    check "Ctrl and the wheel do not scroll the window" unscrolled
+    # Parts of a notch, as a precision touchpad sends them (wheel_client: SendInput with deltas
+    # below 120): over the slider four quarters make one page, over the picture a quarter notch
+    # scrolls a quarter of a notch's 48 pixels.
+    wheel_client=$(dirname "$exe")/tests/windows/wheel_client.exe
+    top_at() { pixel_is 120 $(($1 - 1)) $button_face && pixel_is_not 120 $(($1 + 1)) $button_face; }
+    xdotool mousemove --window "$window" 200 128
+    timeout 60 "$wine" "$wheel_client" 30 3
+    sleep 1
+    check "three quarters of a notch over the slider do not page it yet (side $side, got $(side_seen))" has_side $side
+    timeout 60 "$wine" "$wheel_client" 30 1
+    wait_until 10 has_side $((side + 2))
+    side=$((side + 2))
+    check "the fourth quarter pages it once (side $side, got $(side_seen))" has_side $side
+    check "the quarters over the slider do not scroll the window" unscrolled
+    xdotool mousemove --window "$window" 150 250
+    timeout 60 "$wine" "$wheel_client" -30 1
+    check "a quarter notch down over the picture scrolls it by 12 px" wait_until 10 top_at $((160 - 12))
+    # A whole notch scrolls on: the picture's top edge rises past where the quarter left it.
+    turn 5 1
+    scrolled_on() { pixel_is_not 120 $((160 - 12 - 2)) $button_face; }
+    check "a whole notch down over the picture scrolls the window on" wait_until 10 scrolled_on
+    check "and leaves the slider (side $side)" has_side $side
+    close_main
+    check "after the wheel, closing the window ends the program with exit code 0 (got $status)" test "$status" -eq 0
+fi
 
 # The error box of a copy named MY.ZOOM.exe: its title is "My". The copy's form description is
 # changed in place, keeping its length: the picture's data spoiled from 30 % of the way on (its
@@ -201,27 +272,28 @@ boxes() { xdotool search --onlyvisible --name '^My$' 2>/dev/null; }
 box=
 find_box() { box=$(boxes | head -n 1); [ -n "$box" ]; }
 no_box() { [ -z "$(boxes)" ]; }
-box_painted() { [ "$(window_pixel "$box" 19 28)" = $stop_red ]; }
-# Inked pixels of the box's text, right of the stop icon, read from its window as window_pixel does:
-# their columns' span.
+# The box read from its own window, not from the root: where it overlaps the main window,
+# ImageMagick's reading of the root puts the picture together window by window (Wine's windows have
+# a colormap of their own) and may give black for a box the screen shows painted.
+#   box_grab X Y WIDTH HEIGHT FORMAT
+box_grab() { convert "x:$box" -crop "$3x$4+$1+$2" -depth 8 "$5:-" 2>/dev/null; }
+box_painted() { [ "$(box_grab 19 28 1 1 txt | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr a-f A-F)" = $stop_red ]; }
+# Inked pixels of the box's text, right of the stop icon: their columns' span.
 text_span() {
     local width
-    width=$(xwininfo -id "$box" | sed -n 's/.*Width: *//p')
-    convert "x:$box" -crop "$((width - 56))x32+56+12" -depth 8 txt:- 2>/dev/null \
+    read -r _ _ width _ <<<"$(client_area "$box")"
+    box_grab 56 12 $((width - 56)) 32 txt \
         | awk -F'[,:]' '!/^#/ && !/#F0F0F0/ { if (min == "" || $1 < min) min = $1; if ($1 > max) max = $1 } END { print (min == "" ? 0 : max - min + 1) }'
 }
-program_ended() { ! kill -0 "$program" 2>/dev/null; }
-end_status() { # the program's exit code into status, once it has ended
-    wait_until 20 program_ended
-    wait "$program"
-    status=$?
+# Starts the program and waits for its error box.
+start_box() { # start_box <wine arguments...>
+    start "$@"
+    wait_until 60 find_box || { check "a box titled My appears ($*)" false; false; }
 }
 
 corrupt=$(copy_with corrupt 's{(Picture\.Data = \{)([0-9A-F\s]+)\}}{$1 . substr($2, 0, int(length($2) * 0.3)) . (substr($2, int(length($2) * 0.3)) =~ tr/0-9A-E/F/r) . "\}"}se')
 check "a copy with a corrupt picture is made" test -n "$corrupt"
-timeout 120 "$wine" "$corrupt" >/dev/null 2>&1 &
-program=$!
-if wait_until 60 find_box; then
+if start_box "$corrupt"; then
     sleep 1
     check "the corrupt picture: exactly one box, titled My (got $(boxes | wc -l))" test "$(boxes | wc -l)" -eq 1
     check "the corrupt picture: the box shows the stop icon" wait_until 20 box_painted
@@ -251,19 +323,13 @@ if wait_until 60 find_box; then
     # The key goes wherever the focus went back to: the slider, if End shows the scroll bars.
     xdotool key --clearmodifiers End
     check "after OK the keys reach the slider (End shows the bars)" wait_until 10 pixel_is "$right" $((bottom - 45)) $scroll_bar
-    wmctrl -c Form1
-    end_status
+    close_main
     check "after a failed picture, closing the window ends the program with exit code 0 (got $status)" test "$status" -eq 0
-else
-    check "the corrupt picture: a box titled My appears" false
 fi
-program=
 
 renamed=$(copy_with renamed 's/OnChange = TrackBar1Change/OnChange = TrackBar1Chanxe/')
 check "a copy with a renamed handler is made" test -n "$renamed"
-timeout 120 "$wine" "$renamed" >/dev/null 2>&1 &
-program=$!
-if wait_until 60 find_box; then
+if start_box "$renamed"; then
     sleep 1
     check "a failed start: exactly one box, titled My (got $(boxes | wc -l))" test "$(boxes | wc -l)" -eq 1
     check "a failed start: the box shows the stop icon" wait_until 20 box_painted
@@ -274,10 +340,7 @@ if wait_until 60 find_box; then
     xdotool key --clearmodifiers Return
     end_status
     check "a failed start ends with exit code 1 after OK (got $status)" test "$status" -eq 1
-else
-    check "a failed start: a box titled My appears" false
 fi
-program=
 
 # An assistive client reads the program through MSAA and UI Automation; it starts the program itself.
 client=$(dirname "$exe")/tests/windows/accessibility_client.exe
@@ -285,6 +348,67 @@ windows_exe=$("$wine" winepath -w "$(readlink -f "$exe")" 2>/dev/null)
 timeout 120 "$wine" "$client" "$windows_exe" 2>/dev/null | tr -d '\r' | sed 's/^accessibility: /e2e: accessibility: /'
 status=${PIPESTATUS[0]}
 check "the accessibility client's checks pass (status $status)" test "$status" -eq 0
+
+# At 192 dpi, the resolution Windows keeps in LogPixels, the bars, their arrows and the error box's
+# parts are twice their sizes at 96: the bars 34 px thick with arrows as long, the box's button
+# 150 x 46, 24 px of spacing, the focus rectangle 6 px inside the button and the stop sign 64 px.
+# The pixels of a window's whole client, one "x y RRGGBB" line each, into an awk program.
+measure() { # measure WINDOW <awk program over c[x, y], w, h>
+    local width height
+    read -r _ _ width height <<<"$(client_area "$1")"
+    grab "$1" 0 0 "$width" "$height" txt | awk -F'[,: ]+' -v w="$width" -v h="$height" "
+        !/^#/ { c[\$1, \$2] = toupper(substr(\$0, index(\$0, \"#\") + 1, 6)) }
+        END { $2 }"
+}
+# The thickness of each bar (the track's run to the window's edge, just before its far arrow) and
+# how far its far arrow and the corner reach: "vertical: T A horizontal: T A".
+bars_at_192='y = h - 1; while (y > 0 && c[w - 2, y] != "E8E8E8") y--; x = w - 1; while (x >= 0 && c[x, y] == "E8E8E8") x--
+    printf "vertical: %d %d ", w - 1 - x, h - 1 - y
+    x = w - 1; while (x > 0 && c[x, h - 2] != "E8E8E8") x--; y = h - 1; while (y >= 0 && c[x, y] == "E8E8E8") y--
+    printf "horizontal: %d %d\n", h - 1 - y, w - 1 - x'
+# The focused button's frame (its bounding box), the space below it, the first ink inside it from
+# the top and the left, and the sign's ink across and down its middle: "button: W H below: S
+# focus: T L sign: FIRST LAST FIRST LAST".
+box_at_192='left = w; for (y = 0; y < h; y++) for (x = 0; x < w; x++) if (c[x, y] == "0078D7") {
+        if (x < left) left = x; if (x > right) right = x; if (top == "") top = y; bottom = y }
+    for (d = 1; d < (bottom - top) / 2 && !t; d++) for (a = left + 1; a < right; a++) if (c[a, top + d] != "E1E1E1") { t = d; break }
+    for (d = 1; d < (bottom - top) / 2 && !l; d++) for (a = top + 1; a < bottom; a++) if (c[left + d, a] != "E1E1E1") { l = d; break }
+    for (i = 0; i < 24 + 64 + 12; i++) { if (c[i, 56] != "F0F0F0") { if (af == "") af = i; al = i }
+        if (c[56, i] != "F0F0F0") { if (df == "") df = i; dl = i } }
+    printf "button: %d %d below: %d focus: %d %d sign: %d %d %d %d\n", right - left + 1, bottom - top + 1,
+        h - 1 - bottom, t, l, af, al, df, dl'
+# The prefix is the test run's own; whatever happens, it is left at 96 dpi.
+set_log_pixels() { timeout 60 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1; }
+log_pixels_changed=1
+set_log_pixels 192
+if start_main "$exe"; then
+    key End
+    bars=
+    bars_192() { bars=$(measure "$window" "$bars_at_192"); [ "$bars" = "vertical: 34 68 horizontal: 34 68" ]; }
+    wait_until 20 bars_192
+    check "at 192 dpi the bars are 34 px thick, their far arrows 34 px long before a 34 px corner (got $bars)" \
+        test "$bars" = "vertical: 34 68 horizontal: 34 68"
+    close_main
+    check "at 192 dpi, closing the window ends the program with exit code 0 (got $status)" test "$status" -eq 0
+fi
+if start_box "$renamed"; then
+    # A point of the sign's red disc, left of its cross.
+    box_painted_192() { [ "$(window_pixel "$box" 38 56)" = $stop_red ]; }
+    check "at 192 dpi the box shows the stop sign" wait_until 20 box_painted_192
+    parts=$(measure "$box" "$box_at_192")
+    check "at 192 dpi the box's button is 150 x 46, 24 px above the edge, its focus rectangle 6 px in (got ${parts%% sign:*})" \
+        test "${parts%% sign:*}" = "button: 150 46 below: 24 focus: 6 6"
+    read -r first_across last_across first_down last_down <<<"${parts##*sign: }"
+    check "at 192 dpi the sign fills its 64 px square at (24,24) but for the rim (got ${parts##*sign: })" test \
+        "$first_across" -ge 24 -a "$last_across" -lt 88 -a $((last_across - first_across + 1)) -ge 60 -a \
+        "$first_down" -ge 24 -a "$last_down" -lt 88 -a $((last_down - first_down + 1)) -ge 60
+    xdotool windowactivate --sync "$box" >/dev/null 2>&1
+    xdotool key --clearmodifiers Return
+    end_status
+    check "at 192 dpi a failed start ends with exit code 1 after OK (got $status)" test "$status" -eq 1
+fi
+set_log_pixels 96
+log_pixels_changed=
 
 [ $failures -eq 0 ] && echo "e2e: all passed" || echo "e2e: $failures failed"
 exit $((failures > 0))

@@ -4,6 +4,9 @@
 # accessibility bus, walks and reads its tree, watches its events while keys
 # are pressed, sets the slider's value and moves the focus away and back.
 #   client.py full           every check, with output of what it sees
+#   client.py wayland        the same under a Wayland compositor, where a client cannot know where
+#                            its window is: extents are the window's own, keys come from wtype,
+#                            and the pixel and focus-moving checks, which need X, are left out
 #   client.py find           only that the program is found, and its slider's value
 import subprocess
 import sys
@@ -118,6 +121,8 @@ def main():
     window_extents = slider.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
     check((extents.width, extents.height) == (177, 45), "the slider is 177 x 45")
     check((window_extents.x, window_extents.y) == (88, 112), "it sits at 88, 112 in the window")
+    if mode == "wayland":
+        check((extents.x, extents.y) == (88, 112), "on Wayland its screen place is its place in the window")
     hit = frame.queryComponent().getAccessibleAtPoint(extents.x + 5, extents.y + 5, pyatspi.DESKTOP_COORDS)
     check(hit == slider, "hit testing inside the slider finds the slider")
 
@@ -126,25 +131,30 @@ def main():
                                            "object:property-change:accessible-value", "object:state-changed:focused",
                                            "focus:", "window:activate", "window:deactivate")
     spin(lambda: False, 0.3)
-    subprocess.run(["xdotool", "key", "Right"], check=True)
+    subprocess.run(["wtype", "-k", "Right"] if mode == "wayland" else ["xdotool", "key", "Right"], check=True)
     check(spin(lambda: any(t == "object:property-change:accessible-value" for t, _, _ in events)),
           "a key press is told as object:property-change:accessible-value")
     check(value.currentValue == 170, "the value reads 170 after Right")
 
-    image_box = image.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    probe = (image_box.x + 300, image_box.y + 100)
-    frame_box = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    background = pixel(frame_box.x + 2, frame_box.y + 2)
-    check(pixel(*probe) == background, "300 pixels into a box of 170 is background")
+    on_x = mode != "wayland"
+    if on_x:
+        image_box = image.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        probe = (image_box.x + 300, image_box.y + 100)
+        frame_box = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        background = pixel(frame_box.x + 2, frame_box.y + 2)
+        check(pixel(*probe) == background, "300 pixels into a box of 170 is background")
     value.currentValue = 500
     check(spin(lambda: value.currentValue == 500), "a value set by the client moves the slider to 500")
     check(spin(lambda: image.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).width == 500),
           "the image follows to 500 x 500")
-    check(spin(lambda: pixel(*probe) != background), "and the picture is drawn there")
+    if on_x:
+        check(spin(lambda: pixel(*probe) != background), "and the picture is drawn there")
     value.currentValue = 5000
     check(spin(lambda: value.currentValue == 1000), "a value past the end is clamped to 1000")
     value.currentValue = 169
     spin(lambda: value.currentValue == 169)
+    if not on_x:
+        return 0 if not failures else 1
 
     events.clear()
     other = subprocess.Popen(["xmessage", "-name", "away", "away"])
