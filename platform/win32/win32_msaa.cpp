@@ -7,7 +7,8 @@
 
 #include <oleacc.h>
 
-#include <atomic>
+#include "platform/win32/win32_com_object.h"
+
 #include <climits>
 #include <cmath>
 #include <cwchar>
@@ -124,34 +125,13 @@ namespace {
 
     // The children of a node, as AccessibleChildren reads them: the child ids are the nodes' own,
     // not their places, so they stay when a control before them comes or goes.
-    class ChildEnumerator final : public IEnumVARIANT {
+    class ChildEnumerator final : public ComObject<IEnumVARIANT> {
     public:
         ChildEnumerator(std::shared_ptr<AccessibleHost> host, uint64_t node, ULONG next)
             : m_host(std::move(host))
             , m_node(node)
             , m_next(next)
         {
-        }
-
-        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-        {
-            if (!out)
-                return E_POINTER;
-            if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IEnumVARIANT)) {
-                *out = static_cast<IEnumVARIANT*>(this);
-                AddRef();
-                return S_OK;
-            }
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-        ULONG STDMETHODCALLTYPE Release() override
-        {
-            ULONG left = --m_references;
-            if (left == 0)
-                delete this;
-            return left;
         }
 
         HRESULT STDMETHODCALLTYPE Next(ULONG wanted, VARIANT* out, ULONG* fetched) override
@@ -192,13 +172,19 @@ namespace {
         }
 
     private:
+        IUnknown* Interface(REFIID iid) override
+        {
+            if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IEnumVARIANT))
+                return static_cast<IEnumVARIANT*>(this);
+            return nullptr;
+        }
+
         std::shared_ptr<AccessibleHost> m_host;
         uint64_t m_node;
         ULONG m_next;
-        std::atomic<ULONG> m_references { 1 };
     };
 
-    class MsaaObject final : public IAccessible {
+    class MsaaObject final : public ComObject<IAccessible> {
     public:
         MsaaObject(std::shared_ptr<AccessibleHost> host, uint64_t node)
             : m_host(std::move(host))
@@ -206,31 +192,15 @@ namespace {
         {
         }
 
-        // IUnknown
+        // IUnknown: the children's enumerator is an object of its own, a new one at the first
+        // child for each request.
         HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
         {
-            if (!out)
-                return E_POINTER;
-            if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)
-                || IsEqualIID(iid, IID_IAccessible)) {
-                *out = static_cast<IAccessible*>(this);
-                AddRef();
-                return S_OK;
-            }
-            if (IsEqualIID(iid, IID_IEnumVARIANT)) {
+            if (out && IsEqualIID(iid, IID_IEnumVARIANT)) {
                 *out = static_cast<IEnumVARIANT*>(new ChildEnumerator(m_host, m_node, 0));
                 return S_OK;
             }
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-        ULONG STDMETHODCALLTYPE Release() override
-        {
-            ULONG left = --m_references;
-            if (left == 0)
-                delete this;
-            return left;
+            return ComObject::QueryInterface(iid, out);
         }
 
         // IDispatch: clients call through the vtable; there is no type library.
@@ -501,9 +471,16 @@ namespace {
             return S_OK;
         }
 
+        IUnknown* Interface(REFIID iid) override
+        {
+            if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)
+                || IsEqualIID(iid, IID_IAccessible))
+                return static_cast<IAccessible*>(this);
+            return nullptr;
+        }
+
         std::shared_ptr<AccessibleHost> m_host;
         uint64_t m_node;
-        std::atomic<ULONG> m_references { 1 };
     };
 
 }

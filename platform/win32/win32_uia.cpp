@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/win32/win32_uia.h"
 
+#include "platform/win32/win32_com_object.h"
 #include "platform/win32/win32_msaa.h"
 #include "platform/win32/win32_text.h"
-
-#include <atomic>
 
 namespace platform {
 
@@ -71,10 +70,8 @@ namespace {
 
 }
 
-class AutomationElement final : public IRawElementProviderSimple,
-                                public IRawElementProviderFragment,
-                                public IRawElementProviderFragmentRoot,
-                                public automation::IRangeValueProvider {
+class AutomationElement final : public ComObject<IRawElementProviderSimple, IRawElementProviderFragment,
+                                    IRawElementProviderFragmentRoot, automation::IRangeValueProvider> {
 public:
     AutomationElement(std::shared_ptr<AutomationProviders> providers, uint64_t node)
         : m_providers(std::move(providers))
@@ -84,34 +81,6 @@ public:
 
     /// Drops the way back to the window: what is asked afterwards answers that the element is gone.
     void Disconnect() { m_providers.reset(); }
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IRawElementProviderSimple))
-            *out = static_cast<IRawElementProviderSimple*>(this);
-        else if (IsEqualIID(iid, IID_IRawElementProviderFragment))
-            *out = static_cast<IRawElementProviderFragment*>(this);
-        else if (IsEqualIID(iid, IID_IRawElementProviderFragmentRoot) && m_node == AccessibleHost::k_root)
-            *out = static_cast<IRawElementProviderFragmentRoot*>(this);
-        else if (IsEqualIID(iid, automation::k_iid_range_value_provider) && HasRange())
-            *out = static_cast<automation::IRangeValueProvider*>(this);
-        if (!*out)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     // IRawElementProviderSimple
     HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* options) override
@@ -457,9 +426,22 @@ private:
         return fragment;
     }
 
+    // Only the root is a fragment root, only a node with a range has the range-value pattern.
+    IUnknown* Interface(REFIID iid) override
+    {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IRawElementProviderSimple))
+            return static_cast<IRawElementProviderSimple*>(this);
+        if (IsEqualIID(iid, IID_IRawElementProviderFragment))
+            return static_cast<IRawElementProviderFragment*>(this);
+        if (IsEqualIID(iid, IID_IRawElementProviderFragmentRoot) && m_node == AccessibleHost::k_root)
+            return static_cast<IRawElementProviderFragmentRoot*>(this);
+        if (IsEqualIID(iid, automation::k_iid_range_value_provider) && HasRange())
+            return static_cast<automation::IRangeValueProvider*>(this);
+        return nullptr;
+    }
+
     std::shared_ptr<AutomationProviders> m_providers;
     uint64_t m_node;
-    std::atomic<ULONG> m_references { 1 };
 };
 
 AutomationElement& AutomationProviders::Element(uint64_t node)

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +73,12 @@ template<class Condition> bool WaitFor(Condition condition, double seconds)
     return true;
 }
 
+// Lets the program run on while this thread's messages are served.
+void Pause(double seconds)
+{
+    WaitFor([] { return false; }, seconds);
+}
+
 bool SawEvent(DWORD event, LONG child)
 {
     for (const WinEvent& seen : g_events) {
@@ -90,22 +97,24 @@ VARIANT Child(LONG id)
     return child;
 }
 
+// A text property of a child (get_accName, get_accValue), as UTF-8; empty when there is none.
+std::string Text(IAccessible* object, LONG id, HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*))
+{
+    BSTR text = nullptr;
+    (object->*get)(Child(id), &text);
+    std::string out = Utf8(text);
+    SysFreeString(text);
+    return out;
+}
+
 std::string Name(IAccessible* object, LONG id)
 {
-    BSTR name = nullptr;
-    object->get_accName(Child(id), &name);
-    std::string out = Utf8(name);
-    SysFreeString(name);
-    return out;
+    return Text(object, id, &IAccessible::get_accName);
 }
 
 std::string Value(IAccessible* object, LONG id)
 {
-    BSTR value = nullptr;
-    object->get_accValue(Child(id), &value);
-    std::string out = Utf8(value);
-    SysFreeString(value);
-    return out;
+    return Text(object, id, &IAccessible::get_accValue);
 }
 
 LONG Role(IAccessible* object, LONG id)
@@ -176,6 +185,52 @@ std::string Property(GetPropertyValue get, UiaNode node, int property)
     return out;
 }
 
+// The program under test: started by the client, closed as a user closes it, or ended when a check
+// leaves nothing more to read.
+class Program {
+public:
+    Program() = default;
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program()
+    {
+        if (m_process.hProcess) {
+            TerminateProcess(m_process.hProcess, 1);
+            CloseHandle(m_process.hProcess);
+            CloseHandle(m_process.hThread);
+        }
+    }
+
+    bool Start(const wchar_t* exe)
+    {
+        STARTUPINFOW startup {};
+        startup.cb = sizeof startup;
+        std::wstring command = L"\"" + std::wstring(exe) + L"\"";
+        if (CreateProcessW(
+                exe, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_process))
+            return true;
+        std::fprintf(stderr, "accessibility: cannot start the program (error %lu)\n", GetLastError());
+        return false;
+    }
+
+    DWORD Id() const { return m_process.dwProcessId; }
+
+    /// Asks the window to close and waits for the program to end: its exit status, or nothing when
+    /// it is still running after `seconds`.
+    std::optional<DWORD> Close(HWND window, double seconds)
+    {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(m_process.hProcess, DWORD(seconds * 1000)) != WAIT_OBJECT_0)
+            return std::nullopt;
+        DWORD status = 1;
+        GetExitCodeProcess(m_process.hProcess, &status);
+        return status;
+    }
+
+private:
+    PROCESS_INFORMATION m_process {};
+};
+
 void ReadAutomation()
 {
     HMODULE library = LoadLibraryW(L"uiautomationcore.dll");
@@ -210,34 +265,24 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    STARTUPINFOW startup {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process {};
-    std::wstring command = L"\"" + std::wstring(argv[1]) + L"\"";
-    if (!CreateProcessW(
-            argv[1], command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        std::fprintf(stderr, "accessibility: cannot start the program (error %lu)\n", GetLastError());
+    Program program;
+    if (!program.Start(argv[1]))
         return 1;
-    }
     bool appeared = WaitFor([] { return (g_window = FindWindowW(nullptr, L"Form1")) != nullptr; }, 60);
     Check("the program's window Form1 appears", appeared);
-    if (!appeared) {
-        TerminateProcess(process.hProcess, 1);
+    if (!appeared)
         return 1;
-    }
-    HWINEVENTHOOK hook = SetWinEventHook(
-        EVENT_MIN, EVENT_MAX, nullptr, OnWinEvent, process.dwProcessId, 0, WINEVENT_OUTOFCONTEXT);
+    HWINEVENTHOOK hook
+        = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, OnWinEvent, program.Id(), 0, WINEVENT_OUTOFCONTEXT);
     // The first paint comes before anything is read: the window's controls are laid out by then.
-    WaitFor([] { return false; }, 1.0);
+    Pause(1.0);
 
     IAccessible* client = nullptr;
     HRESULT got = AccessibleObjectFromWindow(
         g_window, DWORD(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&client));
     Check("MSAA: the window's client object", SUCCEEDED(got) && client);
-    if (!client) {
-        TerminateProcess(process.hProcess, 1);
+    if (!client)
         return 1;
-    }
     // The first request makes the program publish its tree; it says so with a reorder event.
     long count = 0;
     bool filled = WaitFor([&] { return SUCCEEDED(client->get_accChildCount(&count)) && count > 0; }, 10);
@@ -336,13 +381,9 @@ int wmain(int argc, wchar_t** argv)
 
     client->Release();
     UnhookWinEvent(hook);
-    PostMessageW(g_window, WM_CLOSE, 0, 0);
-    bool ended = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
-    DWORD status = 1;
-    GetExitCodeProcess(process.hProcess, &status);
-    Check("the program ends with status 0 when closed", ended && status == 0, std::to_string(status));
-    if (!ended)
-        TerminateProcess(process.hProcess, 1);
+    std::optional<DWORD> status = program.Close(g_window, 20);
+    Check("the program ends with status 0 when closed", status == 0u,
+        status ? std::to_string(*status) : "(still running)");
     std::printf("accessibility: %s\n", g_failures ? "FAILED" : "all passed");
     return g_failures ? 1 : 0;
 }

@@ -272,12 +272,17 @@ boxes() { xdotool search --onlyvisible --name '^My$' 2>/dev/null; }
 box=
 find_box() { box=$(boxes | head -n 1); [ -n "$box" ]; }
 no_box() { [ -z "$(boxes)" ]; }
-box_painted() { [ "$(window_pixel "$box" 19 28)" = $stop_red ]; }
+# The box read from its own window, not from the root: where it overlaps the main window,
+# ImageMagick's reading of the root puts the picture together window by window (Wine's windows have
+# a colormap of their own) and may give black for a box the screen shows painted.
+#   box_grab X Y WIDTH HEIGHT FORMAT
+box_grab() { convert "x:$box" -crop "$3x$4+$1+$2" -depth 8 "$5:-" 2>/dev/null; }
+box_painted() { [ "$(box_grab 19 28 1 1 txt | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr a-f A-F)" = $stop_red ]; }
 # Inked pixels of the box's text, right of the stop icon: their columns' span.
 text_span() {
     local width
     read -r _ _ width _ <<<"$(client_area "$box")"
-    grab "$box" 56 12 $((width - 56)) 32 txt \
+    box_grab 56 12 $((width - 56)) 32 txt \
         | awk -F'[,:]' '!/^#/ && !/#F0F0F0/ { if (min == "" || $1 < min) min = $1; if ($1 > max) max = $1 } END { print (min == "" ? 0 : max - min + 1) }'
 }
 # Starts the program and waits for its error box.
@@ -291,6 +296,10 @@ check "a copy with a corrupt picture is made" test -n "$corrupt"
 if start_box "$corrupt"; then
     sleep 1
     check "the corrupt picture: exactly one box, titled My (got $(boxes | wc -l))" test "$(boxes | wc -l)" -eq 1
+    check "the corrupt picture: the box shows the stop icon" wait_until 20 box_painted
+    # The decoder's "JPEG error #N." inks about 90 px (92 for #120); the reader's line 300 px or more.
+    span=$(text_span)
+    check "the corrupt picture: the box shows the short line \"JPEG error #N.\" (inked over $span px)" test "$span" -ge 70 -a "$span" -le 120
     find_window
     read_geometry
     for area in "${!around_picture[@]}"; do
