@@ -27,9 +27,13 @@ derives() {
 
 failed=0
 for file in toolkit/*.h toolkit/*.cpp; do
-    own=${classes_of[${file%.*}.h]:-}
+    # A source file without a header of its own is a part of the unit its name begins with
+    # (form_presentation.cpp of form.h).
+    unit=${file%.*}.h
+    [ -e "$unit" ] || unit=${file%_*}.h
+    own=${classes_of[$unit]:-}
     for included in $(sed -n 's/^#include "\(toolkit\/[a-z_]*\.h\)"$/\1/p' "$file"); do
-        [ "$included" = "${file%.*}.h" ] && continue
+        [ "$included" = "$unit" ] && continue
         for class in ${classes_of[$included]:-}; do
             for mine in $own; do
                 if derives "$class" "$mine"; then
@@ -37,7 +41,7 @@ for file in toolkit/*.h toolkit/*.cpp; do
                     failed=1
                 fi
             done
-            if [[ $file == toolkit/form.* ]] && derives "$class" TControl && ! derives TForm "$class"; then
+            if [ "$unit" = toolkit/form.h ] && derives "$class" TControl && ! derives TForm "$class"; then
                 echo "$file includes $included: the form includes no control ($class)" >&2
                 failed=1
             fi

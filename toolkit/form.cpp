@@ -1,33 +1,15 @@
 // SPDX-License-Identifier: MIT
+// A form's window life: its window made, shown, hidden and closed, modality, the focus among its
+// controls and the capture of the mouse; its events routed to them.
 #include "toolkit/form.h"
 
-#include "platform/fast_paths.h"
 #include "platform/keys.h"
-#include "toolkit/accessible_tree.h"
-#include "toolkit/core/assert.h"
-#include "toolkit/description/resources.h"
 #include "toolkit/event_loop.h"
-#include "toolkit/form_reader.h"
-#include "toolkit/graphics/canvas.h"
-#include "toolkit/graphics/text.h"
-#include "toolkit/property_table.h"
 
-#include <algorithm>
-#include <cctype>
-#include <exception>
-#include <new>
+#include <utility>
+#include <vector>
 
 namespace {
-
-/// Multiplies and divides rounding to the nearest, halves away from zero. The
-/// divider is positive: the reader checks the stored heights and resolution it comes from.
-int MulDiv(int value, int multiplier, int divider)
-{
-    ZOOM_ASSERT(divider > 0);
-    int64_t product = int64_t(value) * multiplier;
-    int64_t half = divider / 2;
-    return int(product >= 0 ? (product + half) / divider : (product - half) / divider);
-}
 
 platform::ShowState ToShowState(TWindowState state)
 {
@@ -41,10 +23,6 @@ platform::ShowState ToShowState(TWindowState state)
     }
     return platform::ShowState::Normal;
 }
-
-}
-
-namespace {
 
 toolkit::EventLoop& Loop()
 {
@@ -278,109 +256,6 @@ void TForm::DescendantRemoved(TControl& control)
         m_active_control = nullptr;
 }
 
-void TForm::InvalidateRect(const Rect& area)
-{
-    Rect client { 0, 0, ClientWidth(), ClientHeight() };
-    m_damage.Add(platform::k_fast_paths ? area.Intersected(client) : client);
-    m_accessible_tree_stale = true;
-}
-
-void TForm::Invalidate()
-{
-    InvalidateRect({ 0, 0, ClientWidth(), ClientHeight() });
-}
-
-void TForm::PaintInvalidated()
-{
-    try {
-        PaintDamage();
-    } catch (const std::bad_alloc&) {
-        // The whole form is tried again later: memory may be back by then.
-        Invalidate();
-        m_paint_starved = true;
-        throw;
-    }
-    m_paint_starved = false;
-}
-
-void TForm::PaintDamage()
-{
-    if (!m_window || !m_shown || m_damage.IsEmpty())
-        return;
-    // The damage is taken before painting: a control that fails while painting is reported
-    // once, not painted and reported again on every turn of the loop.
-    toolkit::Region damage = std::move(m_damage);
-    m_damage = toolkit::Region();
-    std::vector<Rect> rects = damage.Rects();
-    // A failure is reported after the whole frame is out: a window some systems
-    // do not ask to repaint would otherwise stay unpainted behind the error box.
-    std::exception_ptr failure;
-    {
-        TCanvas canvas(m_window->BackBuffer());
-        for (const Rect& rect : rects) {
-            canvas.ClipTo(rect);
-            try {
-                PaintTree(canvas);
-            } catch (...) {
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        }
-    }
-    m_window->Present(rects);
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-void TForm::PublishAccessibility()
-{
-    if (!m_window || !m_shown || !Loop().Display().AccessibilityActive()) {
-        // A client that comes later gets the whole tree anew.
-        m_published.reset();
-        m_accessible_tree_stale = true;
-        return;
-    }
-    if (platform::k_fast_paths && !m_accessible_tree_stale)
-        return;
-    m_accessible_tree_stale = false;
-    platform::AccessibleNode tree = toolkit::AccessibleTree(*this);
-    if (m_published && *m_published == tree)
-        return;
-    m_window->SetAccessibleTree(tree);
-    m_published = std::move(tree);
-}
-
-void TForm::HandleAccessibleRequest(const platform::Event& event)
-{
-    if (!m_enabled)
-        return;
-    if (event.node == AccessibleId()) {
-        if (event.kind == platform::EventKind::AccessibleFocus)
-            m_window->Activate();
-        return;
-    }
-    TControl* control = toolkit::FindAccessibleControl(*this, event.node);
-    if (!control)
-        return;
-    if (event.kind == platform::EventKind::AccessibleSetValue) {
-        control->AccessibleSetValue(event.value);
-        return;
-    }
-    // As a click would: only a control that takes the focus from the keyboard takes it.
-    auto* focusable = dynamic_cast<TWinControl*>(control);
-    if (!focusable || !focusable->TabStop() || !focusable->CanFocus())
-        return;
-    focusable->SetFocus();
-    if (!m_active)
-        m_window->Activate();
-}
-
-void TForm::Paint(TCanvas& canvas)
-{
-    for (const Rect& r : UncoveredArea(canvas.ClipRect()).Rects())
-        canvas.FillRect(r, m_color);
-}
-
 void TForm::FocusFirstControl()
 {
     TWinControl* first = nullptr;
@@ -531,121 +406,4 @@ void TForm::Wheel(WheelTurn turn, uint32_t modifiers, Point at)
             return;
     }
     MouseWheel(turn, modifiers);
-}
-
-void TForm::ReadDescription()
-{
-    std::string name(ClassName());
-    for (char& c : name)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    toolkit::ReadForm(*this, name, FindResource(name));
-}
-
-namespace {
-
-// The font's parts, as properties of the form.
-void SetFontCharset(TForm& form, int charset)
-{
-    form.Font().SetCharset(charset);
-}
-int FontCharset(const TForm& form)
-{
-    return form.Font().Charset();
-}
-void SetFontColor(TForm& form, TColor color)
-{
-    form.Font().SetColor(color);
-}
-TColor FontColor(const TForm& form)
-{
-    return form.Font().Color();
-}
-void SetFontHeight(TForm& form, int height)
-{
-    form.Font().SetHeight(height);
-}
-int FontHeight(const TForm& form)
-{
-    return form.Font().Height();
-}
-void SetFontName(TForm& form, std::string name)
-{
-    form.Font().SetName(std::move(name));
-}
-std::string FontName(const TForm& form)
-{
-    return form.Font().Name();
-}
-void SetFontStyle(TForm& form, unsigned style)
-{
-    form.Font().SetStyle(style);
-}
-unsigned FontStyle(const TForm& form)
-{
-    return form.Font().Style();
-}
-// Stored by the designer; construction here has only the one order.
-void SetOldCreateOrder(TForm&, bool)
-{
-}
-
-constexpr toolkit::NamedValue k_charsets[]
-    = { { "DEFAULT_CHARSET", DEFAULT_CHARSET }, { "ANSI_CHARSET", 0 } };
-constexpr toolkit::NamedValue k_font_styles[] = { { "fsBold", fsBold }, { "fsItalic", fsItalic },
-    { "fsUnderline", fsUnderline }, { "fsStrikeOut", fsStrikeOut } };
-constexpr toolkit::NamedValue k_window_states[]
-    = { { "wsNormal", wsNormal }, { "wsMinimized", wsMinimized }, { "wsMaximized", wsMaximized } };
-// Far beyond any readable text, and far from the int limits that scaling multiplies towards.
-constexpr toolkit::IntRange k_font_height_range { -10000, 10000 };
-
-constexpr toolkit::Property k_form_properties[] = {
-    { "Caption", toolkit::Text<&TForm::SetCaption, &TForm::Caption>() },
-    { "Color", toolkit::Colour<&TForm::SetColor, &TForm::Color>() },
-    { "Font.Charset", toolkit::Enum<&SetFontCharset, &FontCharset>(k_charsets) },
-    { "Font.Color", toolkit::Colour<&SetFontColor, &FontColor>() },
-    { "Font.Height", toolkit::Int<&SetFontHeight, &FontHeight>(k_font_height_range) },
-    { "Font.Name", toolkit::Text<&SetFontName, &FontName>() },
-    { "Font.Style", toolkit::SetOf<&SetFontStyle, &FontStyle>(k_font_styles) },
-    { "OldCreateOrder", toolkit::Bool<&SetOldCreateOrder>() },
-    { "OnShow", toolkit::Event<&TForm::OnShow>() },
-    { "PixelsPerInch", toolkit::Int<&TForm::SetPixelsPerInch, &TForm::PixelsPerInch>(toolkit::k_positive) },
-    { "TextHeight", toolkit::Int<&TForm::SetTextHeight, &TForm::TextHeight>(toolkit::k_positive) },
-    { "AutoScroll", toolkit::Bool<&TForm::SetAutoScroll, &TForm::AutoScroll>() },
-    { "WindowState", toolkit::Enum<&TForm::SetWindowState, &TForm::WindowState>(k_window_states) },
-};
-
-}
-
-constinit const toolkit::PropertyTable TForm::k_properties { &TWinControl::k_properties, k_form_properties };
-
-void TForm::Loaded()
-{
-    m_described_font_height = m_font.Height();
-    FollowResolution(Loop().Display().Dpi());
-}
-
-void TForm::FollowResolution(int dpi)
-{
-    if (!m_described_font_height)
-        return;
-    int height = MulDiv(*m_described_font_height, dpi, m_pixels_per_inch);
-    if (height != m_font.Height())
-        m_font.SetHeight(height);
-    int measured = toolkit::LineHeight(m_font);
-    if (measured != m_text_height) {
-        ScaleControls(measured, m_text_height);
-        m_text_height = measured;
-    }
-}
-
-void TForm::ScaleControls(int multiplier, int divider)
-{
-    for (TControl* control : Controls()) {
-        int left = MulDiv(control->Left(), multiplier, divider);
-        int top = MulDiv(control->Top(), multiplier, divider);
-        int right = MulDiv(control->BoundsRect().Right(), multiplier, divider);
-        int bottom = MulDiv(control->BoundsRect().Bottom(), multiplier, divider);
-        control->SetBounds(left, top, right - left, bottom - top);
-        control->FontChanged();
-    }
 }
