@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The program seen by an assistive client under Xvfb, with a session bus and an
-# accessibility bus of its own:
-#   - with no accessibility bus anywhere, the program never maps libdbus;
-#   - a bus started after the program is joined, and the client's checks pass (client.py);
-#   - a bus killed and started again under the running program is joined again.
+# accessibility bus of its own: the cases of cases.sh, with the client's full checks.
 # usage: run.sh ZOOM_BINARY
 set -euo pipefail
 zoom=$1
@@ -35,42 +32,5 @@ wait_for_window() {
     timeout 10 xdotool search --sync --onlyvisible --name '^Form1$' >/dev/null
 }
 
-echo "== with no accessibility bus"
-"$zoom" 2>"$work/alone.err" &
-alone=$!
-pids+=($alone)
-wait_for_window
-sleep 0.3
-if grep -q libdbus "/proc/$alone/maps"; then
-    echo "FAIL libdbus is mapped with no bus" >&2
-    exit 1
-fi
-echo "ok   no libdbus mapped"
-kill "$alone"
-wait "$alone" 2>/dev/null || true
-
-echo "== a bus started after the program"
-"$zoom" 2>"$work/zoom.err" &
-program=$!
-pids+=($program)
-wait_for_window
-"$launcher" --launch-immediately --a11y=1 2>/dev/null &
-bus=$!
-pids+=($bus)
-/usr/bin/python3 "$here/client.py" full
-
-echo "== the bus killed and started again"
-bus_daemon=$(pgrep -P "$bus" || true)
-kill "$bus" $bus_daemon
-wait "$bus" 2>/dev/null || true
-"$launcher" --launch-immediately --a11y=1 2>/dev/null &
-pids+=($!)
-/usr/bin/python3 "$here/client.py" find
-
-kill -0 "$program"
-if [ -s "$work/zoom.err" ]; then
-    echo "FAIL the program reported:" >&2
-    cat "$work/zoom.err" >&2
-    exit 1
-fi
-echo "ok   the program ran on and reported nothing"
+source "$here/cases.sh"
+run_accessibility_cases full

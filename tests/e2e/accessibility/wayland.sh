@@ -1,11 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The program seen by an assistive client under a headless sway, where no root
-# window tells the accessibility bus: the session bus's launcher does.
-#   - with no session bus, the program never maps libdbus;
-#   - a launcher started after the program is found, and the client's checks pass
-#     (client.py wayland);
-#   - a launcher killed and started again under the running program is found again.
+# window tells the accessibility bus: the session bus's launcher does. The cases of cases.sh,
+# the lone program without a session bus, with the client's Wayland checks.
 # Sway refuses to run as root: as root it runs as nobody, and the rest stays root.
 # usage: wayland.sh ZOOM_BINARY
 set -euo pipefail
@@ -61,42 +58,5 @@ wait_for_window() {
     exit 1
 }
 
-echo "== with no session bus"
-env -u DBUS_SESSION_BUS_ADDRESS "$zoom" 2>"$work/alone.err" &
-alone=$!
-pids+=($alone)
-wait_for_window
-sleep 0.3
-if grep -q libdbus "/proc/$alone/maps"; then
-    echo "FAIL libdbus is mapped with no session bus" >&2
-    exit 1
-fi
-echo "ok   no libdbus mapped"
-kill "$alone"
-wait "$alone" 2>/dev/null || true
-
-echo "== a launcher started after the program"
-"$zoom" 2>"$work/zoom.err" &
-program=$!
-pids+=($program)
-wait_for_window
-"$launcher" --launch-immediately --a11y=1 2>/dev/null &
-bus=$!
-pids+=($bus)
-/usr/bin/python3 "$here/client.py" wayland
-
-echo "== the launcher killed and started again"
-bus_daemon=$(pgrep -P "$bus" || true)
-kill "$bus" $bus_daemon
-wait "$bus" 2>/dev/null || true
-"$launcher" --launch-immediately --a11y=1 2>/dev/null &
-pids+=($!)
-/usr/bin/python3 "$here/client.py" find
-
-kill -0 "$program"
-if [ -s "$work/zoom.err" ]; then
-    echo "FAIL the program reported:" >&2
-    cat "$work/zoom.err" >&2
-    exit 1
-fi
-echo "ok   the program ran on and reported nothing"
+source "$here/cases.sh"
+run_accessibility_cases wayland env -u DBUS_SESSION_BUS_ADDRESS
