@@ -15,6 +15,14 @@ for header in toolkit/*.h; do
         | sed 's/public //g; s/,/ /g; s/toolkit::[A-Za-z]*//g')
 done
 
+# A class head the reading above cannot take would leave its class out of the tree unnoticed.
+unread=$(grep -Hn '^class T' toolkit/*.h | grep -Ev ':class T[A-Za-z0-9]*( *: *.*)? \{$|:class T[A-Za-z0-9]*;$' || true)
+if [ -n "$unread" ]; then
+    echo "include_rule.sh reads class heads on one line, \"class TName : public TBase {\"; not these:" >&2
+    echo "$unread" >&2
+    exit 1
+fi
+
 # True when $1 derives from $2, at any depth.
 derives() {
     local base

@@ -15,7 +15,7 @@ void TMessageButton::KeyDown(uint32_t key, uint32_t)
 {
     using namespace platform;
     if (key == Key::Return || key == Key::KeypadEnter || key == Key::Escape)
-        Press();
+        Click();
     else if (key == Key::Space) {
         m_space_held = true;
         SetPushed(true);
@@ -27,7 +27,7 @@ void TMessageButton::KeyUp(uint32_t key, uint32_t)
     if (key == platform::Key::Space && m_space_held) {
         m_space_held = false;
         SetPushed(false);
-        Press();
+        Click();
     }
 }
 
@@ -87,9 +87,4 @@ void TMessageButton::SetPushed(bool pushed)
         m_pushed = pushed;
         Invalidate();
     }
-}
-
-void TMessageButton::Press()
-{
-    Click();
 }

@@ -22,8 +22,6 @@ public:
 
 private:
     void SetPushed(bool pushed);
-    /// Answers as a click does: the keys end where the mouse ends.
-    void Press();
 
     bool m_pushed { false };
     std::optional<toolkit::TextLine> m_caption;

@@ -29,9 +29,12 @@ std::unique_ptr<AtspiSessionWatch> AtspiSessionWatch::Open(std::string& failure)
     DBusError error;
     dbus->dbus_error_init(&error);
     DBusConnection* connection = dbus->dbus_connection_open_private(address, &error);
-    if (connection && dbus->dbus_bus_register(connection, &error))
-        dbus->dbus_bus_add_match(connection, k_owner_changes, &error);
-    if (dbus->dbus_error_is_set(&error)) {
+    bool registered = connection && dbus->dbus_bus_register(connection, &error);
+    // Without an error to fill, the match is sent and not waited for: a busy session bus
+    // would otherwise hold the window still for libdbus's 25-second default.
+    if (registered)
+        dbus->dbus_bus_add_match(connection, k_owner_changes, nullptr);
+    if (!registered) {
         failure = std::string("cannot watch the session bus for an accessibility bus: ")
             + (error.message ? error.message : "");
         dbus->dbus_error_free(&error);

@@ -21,6 +21,7 @@ const DBusLibrary* DBusLibrary::Get(std::string& failure)
     library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                                \
     if (!library.name) {                                                                                     \
         failure = "libdbus-1 has no " #name;                                                                 \
+        dlclose(handle);                                                                                     \
         return nullptr;                                                                                      \
     }
     ZOOM_DBUS_FUNCTIONS(ZOOM_DBUS_RESOLVE)

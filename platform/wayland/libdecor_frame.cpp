@@ -20,10 +20,14 @@ namespace {
 
 }
 
-LibdecorFrame::LibdecorFrame(
-    const LibdecorLibrary& library, libdecor* context, wl_surface* surface, Handlers handlers)
+LibdecorFrame::LibdecorFrame(const LibdecorLibrary& library, Handlers handlers)
     : m_library(library)
     , m_handlers(std::move(handlers))
+{
+}
+
+std::unique_ptr<LibdecorFrame> LibdecorFrame::Decorate(
+    const LibdecorLibrary& library, libdecor* context, wl_surface* surface, Handlers handlers)
 {
     // libdecor keeps the table and calls through it for the frame's whole life.
     static libdecor_frame_interface s_interface {
@@ -42,13 +46,18 @@ LibdecorFrame::LibdecorFrame(
         .reserved8 = nullptr,
         .reserved9 = nullptr,
     };
-    m_frame = m_library.libdecor_decorate(context, surface, &s_interface, this);
+    std::unique_ptr<LibdecorFrame> frame(new LibdecorFrame(library, std::move(handlers)));
+    frame->m_frame = library.libdecor_decorate(context, surface, &s_interface, frame.get());
+    if (!frame->m_frame)
+        return nullptr;
+    return frame;
 }
 
 LibdecorFrame::~LibdecorFrame()
 {
     // The toplevel and the xdg_surface go with the last reference, before the window's surface does.
-    m_library.libdecor_frame_unref(m_frame);
+    if (m_frame)
+        m_library.libdecor_frame_unref(m_frame);
 }
 
 void LibdecorFrame::SetTitle(const std::string& utf8)

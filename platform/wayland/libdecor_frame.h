@@ -5,6 +5,7 @@
 #include "platform/wayland/toplevel_sizing.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 struct libdecor;
@@ -35,7 +36,9 @@ public:
         std::function<void()> commit;
     };
 
-    LibdecorFrame(const LibdecorLibrary& library, libdecor* context, wl_surface* surface, Handlers handlers);
+    /// The surface's frame; null when libdecor makes none (its context has failed, or its plugin could not).
+    static std::unique_ptr<LibdecorFrame> Decorate(
+        const LibdecorLibrary& library, libdecor* context, wl_surface* surface, Handlers handlers);
     ~LibdecorFrame();
     LibdecorFrame(const LibdecorFrame&) = delete;
     LibdecorFrame& operator=(const LibdecorFrame&) = delete;
@@ -54,6 +57,8 @@ public:
     void Map();
 
 private:
+    LibdecorFrame(const LibdecorLibrary& library, Handlers handlers);
+
     static void Configure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
     static void Close(libdecor_frame* frame, void* data);
     static void Commit(libdecor_frame* frame, void* data);

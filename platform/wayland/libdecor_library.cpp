@@ -21,6 +21,7 @@ const LibdecorLibrary* LibdecorLibrary::Get(std::string& failure)
     library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                                \
     if (!library.name) {                                                                                     \
         failure = "libdecor-0.so.0 has no " #name;                                                           \
+        dlclose(handle);                                                                                     \
         return nullptr;                                                                                      \
     }
     ZOOM_LIBDECOR_FUNCTIONS(ZOOM_LIBDECOR_RESOLVE)

@@ -445,9 +445,12 @@ void WaylandDisplay::Global(
 void WaylandDisplay::GlobalRemove(void* data, wl_registry*, uint32_t name)
 {
     auto* self = static_cast<WaylandDisplay*>(data);
-    std::erase_if(self->m_outputs, [name](const Output& output) {
+    std::erase_if(self->m_outputs, [self, name](const Output& output) {
         if (output.name != name)
             return false;
+        // No leave comes for an output that is gone; a later one may be given the same address.
+        for (const auto& [surface, window] : self->m_windows)
+            window->OutputRemoved(output.handle);
         wl_output_destroy(output.handle);
         return true;
     });

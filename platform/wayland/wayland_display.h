@@ -117,6 +117,9 @@ public:
     /// A protocol error or a lost connection, said once in a line.
     std::string ConnectionFault() const;
 
+    /// Tells the user of a fault the program goes on after, through the host's reporter.
+    void Report(std::string_view failure) const;
+
 private:
     struct Output {
         wl_output* handle;
@@ -156,7 +159,6 @@ private:
     void LeaveAccessibilityBus();
     /// Answers the accessibility bus, and follows the session's launcher.
     void DispatchBuses();
-    void Report(std::string_view failure) const;
     void DeliverRepeats();
 
     wl_display* m_connection;
@@ -167,7 +169,6 @@ private:
     wl_registry* m_registry { nullptr };
     WaylandGlobals m_globals;
     ClientDecorations m_decorations;
-    std::string m_decorations_failure;
     std::vector<Output> m_outputs;
     WaylandScale m_scale { WaylandScale::Integer(1) };
 

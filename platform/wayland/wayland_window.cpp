@@ -58,8 +58,8 @@ WaylandWindow::~WaylandWindow()
     if (AtspiAdapter* bus = m_display.Accessibility())
         bus->RemoveWindow(*this);
     m_display.Unregister(m_surface, this);
-    if (m_frame)
-        wl_callback_destroy(m_frame);
+    if (m_frame_callback)
+        wl_callback_destroy(m_frame_callback);
     // The role goes before the surface it was given to, or the compositor ends the connection.
     DestroyRole();
     if (m_fractional)
@@ -95,9 +95,7 @@ void WaylandWindow::SetOuterBounds(const Rect& outer)
 void WaylandWindow::Show(ShowState state)
 {
     if (!m_toplevel && !m_frame_drawn) {
-        if (m_display.Decorations().context)
-            CreateFramedRole();
-        else
+        if (!m_display.Decorations().context || !CreateFramedRole())
             CreateRole();
     }
     if (m_frame_drawn) {
@@ -239,10 +237,10 @@ void WaylandWindow::CreateRole()
     m_configured = false;
 }
 
-void WaylandWindow::CreateFramedRole()
+bool WaylandWindow::CreateFramedRole()
 {
-    m_frame_drawn = std::make_unique<LibdecorFrame>(*m_display.Decorations().library,
-        m_display.Decorations().context, m_surface,
+    m_frame_drawn = LibdecorFrame::Decorate(*m_display.Decorations().library, m_display.Decorations().context,
+        m_surface,
         LibdecorFrame::Handlers {
             .configure = [this](Size proposed, ToplevelState state,
                              Activation activation) { return TakeConfigure(proposed, state, activation); },
@@ -251,12 +249,18 @@ void WaylandWindow::CreateFramedRole()
             // The decoration's subsurfaces show their new state with the next commit of the surface.
             .commit = [this] { wl_surface_commit(m_surface); },
         });
+    if (!m_frame_drawn) {
+        // Shown without a frame rather than not at all; the user is told why.
+        m_display.Report("libdecor: cannot make a window frame");
+        return false;
+    }
     m_frame_drawn->SetTitle(m_title);
     m_frame_drawn->SetAppId(m_display.AppId());
-    if (m_kind == WindowKind::Dialog && m_owner && m_owner->Frame())
-        m_frame_drawn->SetParent(*m_owner->Frame());
+    if (m_kind == WindowKind::Dialog && m_owner && m_owner->DrawnFrame())
+        m_frame_drawn->SetParent(*m_owner->DrawnFrame());
     ApplyFixedSize();
     m_configured = false;
+    return true;
 }
 
 void WaylandWindow::DestroyRole()
@@ -363,7 +367,7 @@ void WaylandWindow::FrameDone(void* data, wl_callback* callback, uint32_t)
 {
     auto* self = static_cast<WaylandWindow*>(data);
     wl_callback_destroy(callback);
-    self->m_frame = nullptr;
+    self->m_frame_callback = nullptr;
     self->TryCommit();
 }
 
@@ -431,7 +435,7 @@ WaylandBuffer* WaylandWindow::FreeBuffer()
 
 void WaylandWindow::TryCommit()
 {
-    if (!m_configured || m_frame || m_damage.empty() || m_back_size != m_size)
+    if (!m_configured || m_frame_callback || m_damage.empty() || m_back_size != m_size)
         return;
     WaylandBuffer* buffer = FreeBuffer();
     if (!buffer)
@@ -450,9 +454,9 @@ void WaylandWindow::TryCommit()
         wp_viewport_set_destination(m_viewport, logical.width, logical.height);
     }
     wl_surface_set_buffer_scale(m_surface, m_scale.BufferScale());
-    m_frame = wl_surface_frame(m_surface);
+    m_frame_callback = wl_surface_frame(m_surface);
     static const wl_callback_listener k_frame_listener { .done = FrameDone };
-    wl_callback_add_listener(m_frame, &k_frame_listener, this);
+    wl_callback_add_listener(m_frame_callback, &k_frame_listener, this);
     wl_surface_commit(m_surface);
     buffer->SetBusy();
     m_display.FrameCommitted();

@@ -63,12 +63,14 @@ public:
     bool InputEnabled() const { return m_input_enabled; }
     WaylandScale Scale() const { return m_scale; }
     xdg_toplevel* Toplevel() const { return m_toplevel; }
-    const LibdecorFrame* Frame() const { return m_frame_drawn.get(); }
+    const LibdecorFrame* DrawnFrame() const { return m_frame_drawn.get(); }
     /// What the last configure said of the compositor's focus.
     bool Active() const { return m_activation == Activation::Active; }
     /// An output the window may be on changed its scale, or went: the main window follows
     /// the outputs it is on, unless the compositor gives it a fractional scale instead.
     void OutputsChanged();
+    /// The output went: the window is no longer on it.
+    void OutputRemoved(wl_output* output) { std::erase(m_outputs, output); }
 
 private:
     static void SurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial);
@@ -81,8 +83,8 @@ private:
     static void SurfaceLeave(void* data, wl_surface* surface, wl_output* output);
 
     void CreateRole();
-    /// The roles through libdecor, which draws the frame.
-    void CreateFramedRole();
+    /// The role through libdecor, which draws the frame; false when it makes none.
+    bool CreateFramedRole();
     /// Takes a configure's proposal; returns the logical size taken.
     Size TakeConfigure(Size proposed, ToplevelState state, Activation activation);
     /// Answers a configure once it is acknowledged.
@@ -116,7 +118,7 @@ private:
     xdg_toplevel* m_toplevel { nullptr };
     zxdg_toplevel_decoration_v1* m_decoration { nullptr };
     std::unique_ptr<LibdecorFrame> m_frame_drawn;
-    wl_callback* m_frame { nullptr };
+    wl_callback* m_frame_callback { nullptr };
 
     // What the last toplevel configure proposed, applied on the surface configure after it.
     Size m_proposed {};

@@ -51,10 +51,15 @@ namespace {
     {
         if (pid <= 0)
             return;
+        // A process is signalled only until it is reaped: its number may be another's after that.
         kill(pid, SIGTERM);
-        for (int i = 0; i < 100 && waitpid(pid, nullptr, WNOHANG) != pid; ++i)
-            std::this_thread::sleep_for(10ms);
-        if (kill(pid, 0) == 0) {
+        bool reaped = false;
+        for (int i = 0; i < 100 && !reaped; ++i) {
+            reaped = waitpid(pid, nullptr, WNOHANG) != 0;
+            if (!reaped)
+                std::this_thread::sleep_for(10ms);
+        }
+        if (!reaped) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }

@@ -85,7 +85,10 @@ Weston::Weston()
     // Ready once its shell has painted the background.
     auto deadline = std::chrono::steady_clock::now() + 15s;
     while (Shot().At(k_width / 2, k_height / 2) != k_background) {
-        if (std::chrono::steady_clock::now() > deadline || waitpid(m_weston, nullptr, WNOHANG) == m_weston) {
+        bool ended = waitpid(m_weston, nullptr, WNOHANG) == m_weston;
+        if (ended)
+            m_weston = -1;
+        if (ended || std::chrono::steady_clock::now() > deadline) {
             std::string why = LastLine(log);
             Stop();
             throw std::runtime_error("weston did not come up: " + why);
@@ -104,11 +107,16 @@ Weston::~Weston()
 
 void Weston::Stop()
 {
+    // A process is signalled only until it is reaped: its number may be another's after that.
     if (m_weston > 0) {
         kill(m_weston, SIGTERM);
-        for (int i = 0; i < 200 && waitpid(m_weston, nullptr, WNOHANG) != m_weston; ++i)
-            std::this_thread::sleep_for(10ms);
-        if (kill(m_weston, 0) == 0) {
+        bool reaped = false;
+        for (int i = 0; i < 200 && !reaped; ++i) {
+            reaped = waitpid(m_weston, nullptr, WNOHANG) != 0;
+            if (!reaped)
+                std::this_thread::sleep_for(10ms);
+        }
+        if (!reaped) {
             kill(m_weston, SIGKILL);
             waitpid(m_weston, nullptr, 0);
         }
