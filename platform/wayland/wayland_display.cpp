@@ -247,6 +247,8 @@ void WaylandDisplay::Unregister(wl_surface* surface, WaylandWindow* window)
     }
     if (m_pointer_focus == window)
         m_pointer_focus = nullptr;
+    if (m_last_activated == window)
+        m_last_activated = nullptr;
 }
 
 WaylandWindow* WaylandDisplay::Find(wl_surface* surface) const
@@ -609,12 +611,10 @@ void WaylandDisplay::KeyboardEnter(wl_surface* surface, uint32_t serial)
     m_last_serial = serial;
     m_keyboard_focus = Find(surface);
     m_keyboard_on_frame = !m_keyboard_focus && m_decorations.context;
-    if (m_keyboard_on_frame) {
-        for (const auto& [window_surface, window] : m_windows) {
-            if (window->Active())
-                m_keyboard_focus = window;
-        }
-    }
+    // Of two windows a configure still calls active (a box just shown over its owner), the one
+    // activated last is the one whose frame took the keyboard.
+    if (m_keyboard_on_frame && m_last_activated && m_last_activated->Active())
+        m_keyboard_focus = m_last_activated;
     if (!m_keyboard_focus)
         return;
     Event event;
@@ -640,6 +640,7 @@ void WaylandDisplay::KeyboardLeave(wl_surface* surface)
 
 void WaylandDisplay::WindowActivated(WaylandWindow* window)
 {
+    m_last_activated = window;
     // A frame's surface took the keyboard before its window's activation was said.
     if (!m_keyboard_on_frame || m_keyboard_focus == window)
         return;

@@ -182,6 +182,7 @@ private:
     // The keyboard is on a surface of a frame libdecor draws (weston gives it the title bar
     // that was clicked): its keys are the active window's.
     bool m_keyboard_on_frame { false };
+    WaylandWindow* m_last_activated { nullptr };
 
     WaylandWindow* m_pointer_focus { nullptr };
     // The pointer's enter, whose serial a cursor is set in the name of.
