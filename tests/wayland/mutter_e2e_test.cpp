@@ -50,12 +50,13 @@ struct Area {
 };
 
 // The frame's title bar above a point: rows of one colour, not the contents', at least
-// k_min_bar of them where nothing is drawn on it; 0 when there is none.
+// k_min_bar of them where nothing is drawn on it; 0 when there is none. The desktop behind is a
+// gradient, which has no such run above a window's contents.
 constexpr int k_min_bar = 20;
 int TitleBarAbove(const Screenshot& shot, int x, int y)
 {
     uint32_t bar = shot.At(x, y - 1);
-    if (bar == k_button_face || bar == shot.At(0, 0))
+    if (bar == k_button_face)
         return 0;
     int height = 0;
     while (y - height - 1 >= 0 && shot.At(x, y - height - 1) == bar)
@@ -241,7 +242,11 @@ TEST_F(CorruptPicture, TheBoxStaysAboveItsOwnerWhichTakesNoKeyUntilTheBoxIsAnswe
     Screenshot shot = mutter.Shot();
     int box_bar = TitleBarAbove(shot, box->x + 2, box->y);
     EXPECT_GT(TitleInk(shot, *box, box_bar), 20) << "the box's title is written on its frame";
-    ASSERT_TRUE(WaitUntil([&] { return Painted(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        std::optional<Area> owner = FindFramed(mutter.Shot(), 400, Mutter::k_width);
+        place = owner.value_or(Area {});
+        return owner.has_value();
+    })) << "its owner, framed too";
     place.width = k_form_width;
     place.height = k_form_height;
     Area framed_box { box->x, box->y - box_bar, box->width, box->height + box_bar };
