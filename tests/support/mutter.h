@@ -29,7 +29,7 @@ public:
 
     /// The monitor's pixels once mutter has stopped sending new frames for a moment.
     Screenshot Shot();
-    /// A key by its keysym name (Home, End, Left, ...).
+    /// A key by its keysym name (Home, End, Left, ...), or keys held together (Alt_L+Tab).
     void Key(const std::string& name);
     void Move(int x, int y);
     /// A click of the left button at a point of the monitor.

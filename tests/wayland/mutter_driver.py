@@ -6,7 +6,7 @@
 #
 # Commands on standard input, one a line, each answered by one line on standard output
 # ("ok", or "error: why"):
-#   key NAME            press and release a key by its keysym name
+#   key NAME...         press keys by their keysym names in order, then release them in reverse
 #   move X Y            the pointer to a point of the monitor
 #   button N down|up    a pointer button (1 left, 2 middle, 3 right)
 #   click X Y           move there and click the left button
@@ -23,7 +23,7 @@ from gi.repository import Gio, GLib, Gst  # noqa: E402
 KEYSYMS = {
     "Home": 0xFF50, "Left": 0xFF51, "Up": 0xFF52, "Right": 0xFF53, "Down": 0xFF54,
     "Page_Up": 0xFF55, "Page_Down": 0xFF56, "End": 0xFF57, "Return": 0xFF0D,
-    "Escape": 0xFF1B, "Shift_L": 0xFFE1, "space": 0x20,
+    "Escape": 0xFF1B, "Shift_L": 0xFFE1, "Alt_L": 0xFFE9, "Tab": 0xFF09, "space": 0x20,
 }
 # evdev's BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, numbered as X numbers them.
 BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}
@@ -113,10 +113,12 @@ class Mutter:
     def session(self, method, arguments):
         self.call(self.desktop, "org.gnome.Mutter.RemoteDesktop.Session", method, arguments, None)
 
-    def key(self, name):
-        keysym = KEYSYMS[name]
-        self.session("NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, True)))
-        self.session("NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, False)))
+    def key(self, *names):
+        keysyms = [KEYSYMS[name] for name in names]
+        for keysym in keysyms:
+            self.session("NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, True)))
+        for keysym in reversed(keysyms):
+            self.session("NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, False)))
 
     def move(self, x, y):
         self.session("NotifyPointerMotionAbsolute", GLib.Variant("(sdd)", (self.stream, float(x), float(y))))
@@ -149,10 +151,10 @@ def main():
         return 1
     print("ok", flush=True)
     for line in sys.stdin:
-        words = line.split()
+        words = line.replace("+", " ").split()
         try:
             if words[0] == "key":
-                mutter.key(words[1])
+                mutter.key(*words[1:])
             elif words[0] == "move":
                 mutter.move(int(words[1]), int(words[2]))
             elif words[0] == "button":

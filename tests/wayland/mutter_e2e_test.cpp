@@ -212,13 +212,18 @@ TEST_F(Program, TheMaximiseButtonFillsTheMonitorWhereTheWholeSquareOf1000Shows)
     EXPECT_TRUE(WaitUntil([&] { return SideIs(1000); })) << "the picture is drawn at the new size";
 }
 
-TEST_F(Program, TheMinimiseButtonHidesIt)
+TEST_F(Program, TheMinimiseButtonHidesItAndSwitchingToItBringsItBack)
 {
     ASSERT_TRUE(WaitUntil([&] { return Painted(); }, 30s));
     ClickButton(place, 2, bar);
     EXPECT_TRUE(WaitUntil([&] { return !FindFramed(mutter.Shot(), 400, Mutter::k_width); }))
         << "no longer on the screen";
     EXPECT_EQ(Exit(0ms), std::nullopt) << "still running";
+    // The compositor's window switch, the one way back here with no panel to click.
+    mutter.Key("Alt_L+Tab");
+    EXPECT_TRUE(WaitUntil([&] { return Painted(); })) << "shown again, painted";
+    mutter.Key("End");
+    EXPECT_TRUE(WaitUntil([&] { return BothBars(); })) << "and it takes keys";
 }
 
 namespace {
