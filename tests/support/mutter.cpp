@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -72,7 +73,7 @@ Mutter::Mutter(const std::string& driver)
         pclose(bus);
     if (!started)
         throw std::runtime_error("cannot start a session bus");
-    address[std::string_view(address).find_first_of('\n')] = '\0';
+    address[std::strcspn(address, "\n")] = '\0';
     m_bus = pid_t(std::atoi(pid));
     setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
 
@@ -118,7 +119,7 @@ Mutter::Mutter(const std::string& driver)
     close(from[1]);
     m_driver_in = fdopen(to[1], "w");
     m_driver_out = fdopen(from[0], "r");
-    // The driver answers once it holds the devices and the first frame has come.
+    // The driver answers once its screen cast streams and it has used both devices.
     char answer[512];
     if (m_driver <= 0 || !std::fgets(answer, sizeof answer, m_driver_out)
         || std::string_view(answer) != "ok\n") {

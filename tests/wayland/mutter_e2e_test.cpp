@@ -132,7 +132,8 @@ protected:
     bool SideIs(int side)
     {
         Screenshot shot = mutter.Shot();
-        return Pixel(shot, 96 + side - 1, 165) != k_button_face && Pixel(shot, 96 + side, 165) == k_button_face;
+        return Pixel(shot, 96 + side - 1, 165) != k_button_face
+            && Pixel(shot, 96 + side, 165) == k_button_face;
     }
     /// The background is all the window shows on the right and the bottom: no scroll bars.
     bool NoBars()
@@ -162,7 +163,8 @@ protected:
     /// Clicks the title bar's button at the index from its right end (0 the close button).
     void ClickButton(const Area& window, int index, int bar_height)
     {
-        mutter.Click(window.x + window.width - bar_height / 2 - index * k_button_pitch, window.y - bar_height / 2);
+        mutter.Click(
+            window.x + window.width - bar_height / 2 - index * k_button_pitch, window.y - bar_height / 2);
     }
 
     std::optional<int> Exit(std::chrono::milliseconds patience = 10s)
