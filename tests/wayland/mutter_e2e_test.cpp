@@ -211,7 +211,7 @@ TEST_F(Program, TheMaximiseButtonFillsTheMonitorWhereTheWholeSquareOf1000Shows)
             && place.y + place.height == Mutter::k_height;
     })) << "maximised, the contents fill the monitor under the title bar";
     mutter.Key("End");
-    EXPECT_TRUE(WaitUntil([&] { return SideIs(1000); })) << "the picture is drawn at the new size";
+    EXPECT_TRUE(WaitUntil([&] { return SideIs(1000); })) << "the square of side 1000 shows whole";
 }
 
 TEST_F(Program, TheMinimiseButtonHidesItAndSwitchingToItBringsItBack)
