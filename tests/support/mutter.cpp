@@ -120,10 +120,13 @@ Mutter::Mutter(const std::string& driver)
     m_driver_in = fdopen(to[1], "w");
     m_driver_out = fdopen(from[0], "r");
     // The driver answers once its screen cast streams and it has used both devices.
-    char answer[512];
+    char answer[512] = {};
     if (m_driver <= 0 || !std::fgets(answer, sizeof answer, m_driver_out)
         || std::string_view(answer) != "ok\n") {
-        std::string why = m_driver > 0 ? answer : "cannot start the driver";
+        // A driver that cannot even start (python3-gi or GStreamer missing) says why on stderr.
+        std::string why = m_driver <= 0 ? "cannot start " + driver
+            : answer[0]                 ? std::string(answer)
+                                        : "it ended without a word";
         Stop();
         throw std::runtime_error("mutter's driver did not come up: " + why);
     }

@@ -114,6 +114,9 @@ class Mutter:
         self.call(self.desktop, "org.gnome.Mutter.RemoteDesktop.Session", method, arguments, None)
 
     def key(self, *names):
+        unknown = [name for name in names if name not in KEYSYMS]
+        if unknown:
+            raise RuntimeError(f"no keysym known for {' '.join(unknown)}")
         keysyms = [KEYSYMS[name] for name in names]
         for keysym in keysyms:
             self.session("NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, True)))
