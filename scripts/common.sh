@@ -5,7 +5,8 @@ ZOOM_BUILD_PACKAGES=(build-essential cmake pkg-config libx11-dev libxext-dev lib
     libjpeg62-turbo-dev libdbus-1-dev libgtest-dev fonts-dejavu-core fonts-nanum libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
     libdecor-0-dev libdecor-0-plugin-1-cairo)
 ZOOM_TEST_PACKAGES=(xvfb xauth jwm xdotool at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-daemon x11-utils wmctrl imagemagick icc-profiles-free libbenchmark-dev libpixman-1-dev libxdamage-dev desktop-file-utils dpkg-dev
-    lintian appstream man-db sway grim wtype weston)
+    lintian appstream man-db sway grim wtype weston mutter pipewire wireplumber python3-gi gir1.2-gstreamer-1.0 gstreamer1.0-pipewire
+    gstreamer1.0-plugins-base)
 
 # Installs the named Debian packages, but only when some are missing.
 install_missing() {
