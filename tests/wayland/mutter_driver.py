@@ -130,7 +130,9 @@ class Mutter:
         self.session("NotifyPointerButton", GLib.Variant("(ib)", (BUTTONS[number], down)))
 
     def shot(self, path):
-        deadline = time.monotonic() + 5
+        # The first frame waits on PipeWire's negotiation, slow on a loaded machine; later ones
+        # only on the screen settling.
+        deadline = time.monotonic() + (5 if self.frame is not None else 30)
         with self.frame_lock:
             while self.frame is None or time.monotonic() - self.frame_time < SETTLED:
                 if time.monotonic() > deadline:
