@@ -4,6 +4,8 @@
 // remote desktop and screen cast services (tests/wayland/mutter_driver.py).
 #include "tests/support/mutter.h"
 
+#include "tests/wayland/framed_window.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,12 +24,16 @@
 extern char** environ;
 
 using namespace std::chrono_literals;
+using framed_window::Area;
+using framed_window::FindFramed;
+using framed_window::k_button_face;
+using framed_window::k_min_bar;
+using framed_window::TitleBarAbove;
 using test_support::Mutter;
 using test_support::Screenshot;
 
 namespace {
 
-constexpr uint32_t k_button_face = 0xF0F0F0;
 constexpr uint32_t k_scroll_bar = 0xE8E8E8;
 constexpr int k_form_width = 496;
 constexpr int k_form_height = 486;
@@ -44,68 +50,11 @@ template<class Condition> bool WaitUntil(Condition condition, std::chrono::milli
     return true;
 }
 
-struct Area {
-    int x { 0 }, y { 0 }, width { 0 }, height { 0 };
-    bool Contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
-};
-
-// The frame's title bar above a point: rows of one colour, not the contents', at least
-// k_min_bar of them where nothing is drawn on it; 0 when there is none. The desktop behind is a
-// gradient, which has no such run above a window's contents.
-constexpr int k_min_bar = 20;
-int TitleBarAbove(const Screenshot& shot, int x, int y)
-{
-    uint32_t bar = shot.At(x, y - 1);
-    if (bar == k_button_face)
-        return 0;
-    int height = 0;
-    while (y - height - 1 >= 0 && shot.At(x, y - height - 1) == bar)
-        ++height;
-    return height >= k_min_bar ? height : 0;
-}
-
-// A framed window's contents of a width in the range: the top left run of the background
-// that has a title bar above it, down as far as its left column goes.
-std::optional<Area> FindFramed(const Screenshot& shot, int min_width, int max_width)
-{
-    for (int y = 0; y < shot.height; ++y) {
-        for (int x = 0; x < shot.width;) {
-            int end = x;
-            while (end < shot.width && shot.At(end, y) == k_button_face)
-                ++end;
-            if (end - x >= min_width && end - x <= max_width && TitleBarAbove(shot, x + 2, y) > 0) {
-                int bottom = y;
-                while (bottom < shot.height && shot.At(x, bottom) == k_button_face)
-                    ++bottom;
-                return Area { x, y, end - x, bottom - y };
-            }
-            x = std::max(end, x + 1);
-        }
-    }
-    return std::nullopt;
-}
-
 class Program : public testing::Test {
 protected:
     explicit Program(const char* binary = ZOOM_BINARY)
     {
-        // libdecor's plugin leaks what it reads over D-Bus, in libdbus, which has no frame
-        // pointers: in a sanitized build only the slow unwinder takes a leak's stack up to the
-        // plugin's frame, by which the suppressions know it. Other builds ignore the variable.
-        std::vector<std::string> variables;
-        for (char** variable = environ; *variable; ++variable) {
-            if (!std::string_view(*variable).starts_with("LSAN_OPTIONS="))
-                variables.emplace_back(*variable);
-        }
-        const char* lsan = std::getenv("LSAN_OPTIONS");
-        variables.push_back(std::string("LSAN_OPTIONS=") + (lsan ? lsan : "") + ":fast_unwind_on_malloc=0");
-        std::vector<char*> environment;
-        for (std::string& variable : variables)
-            environment.push_back(variable.data());
-        environment.push_back(nullptr);
-        char* argv[] = { const_cast<char*>(binary), nullptr };
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environment.data()) != 0)
-            throw std::runtime_error("cannot start the program");
+        pid = framed_window::StartWithSlowLeakUnwinding(binary);
     }
     ~Program() override
     {

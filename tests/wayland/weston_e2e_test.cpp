@@ -4,6 +4,8 @@
 // xdotool and read back from the X server it shows its output in.
 #include "tests/support/weston.h"
 
+#include "tests/wayland/framed_window.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,12 +26,16 @@
 extern char** environ;
 
 using namespace std::chrono_literals;
+using framed_window::Area;
+using framed_window::FindFramed;
+using framed_window::k_button_face;
+using framed_window::k_min_bar;
+using framed_window::TitleBarAbove;
 using test_support::Screenshot;
 using test_support::Weston;
 
 namespace {
 
-constexpr uint32_t k_button_face = 0xF0F0F0;
 constexpr uint32_t k_scroll_bar = 0xE8E8E8;
 
 // Generous: a sanitized program started with the slow unwinder (see Program) on a busy machine
@@ -44,10 +50,6 @@ template<class Condition> bool WaitUntil(Condition condition, std::chrono::milli
     }
     return true;
 }
-
-struct Area {
-    int x { 0 }, y { 0 }, width { 0 }, height { 0 };
-};
 
 // A window's contents on the screen: weston places windows where it likes, so they
 // are found by their background, the top left run of it at least as wide as asked,
@@ -75,62 +77,11 @@ std::optional<Area> FindContents(const Screenshot& shot, int min_width)
     return std::nullopt;
 }
 
-// The frame's title bar above a point: rows of one colour, neither the background's nor the
-// contents', at least k_min_bar of them where nothing is drawn on it; 0 when there is none.
-constexpr int k_min_bar = 20;
-int TitleBarAbove(const Screenshot& shot, int x, int y)
-{
-    uint32_t bar = shot.At(x, y - 1);
-    if (bar == k_button_face || bar == Weston::k_background)
-        return 0;
-    int height = 0;
-    while (y - height - 1 >= 0 && shot.At(x, y - height - 1) == bar)
-        ++height;
-    return height >= k_min_bar ? height : 0;
-}
-
-// A framed window's contents of a width in the range: the top left run of the background
-// that has a title bar above it.
-std::optional<Area> FindFramed(const Screenshot& shot, int min_width, int max_width)
-{
-    for (int y = 0; y < shot.height; ++y) {
-        for (int x = 0; x < shot.width;) {
-            int end = x;
-            while (end < shot.width && shot.At(end, y) == k_button_face)
-                ++end;
-            if (end - x >= min_width && end - x <= max_width && TitleBarAbove(shot, x + 2, y) > 0) {
-                int bottom = y;
-                while (bottom < shot.height && shot.At(x, bottom) == k_button_face)
-                    ++bottom;
-                return Area { x, y, end - x, bottom - y };
-            }
-            x = std::max(end, x + 1);
-        }
-    }
-    return std::nullopt;
-}
-
 class Program : public testing::Test {
 protected:
     explicit Program(const char* binary = ZOOM_BINARY)
     {
-        // libdecor's plugin leaks what it reads over D-Bus, in libdbus, which has no frame
-        // pointers: in a sanitized build only the slow unwinder takes a leak's stack up to the
-        // plugin's frame, by which the suppressions know it. Other builds ignore the variable.
-        std::vector<std::string> variables;
-        for (char** variable = environ; *variable; ++variable) {
-            if (!std::string_view(*variable).starts_with("LSAN_OPTIONS="))
-                variables.emplace_back(*variable);
-        }
-        const char* lsan = std::getenv("LSAN_OPTIONS");
-        variables.push_back(std::string("LSAN_OPTIONS=") + (lsan ? lsan : "") + ":fast_unwind_on_malloc=0");
-        std::vector<char*> environment;
-        for (std::string& variable : variables)
-            environment.push_back(variable.data());
-        environment.push_back(nullptr);
-        char* argv[] = { const_cast<char*>(binary), nullptr };
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environment.data()) != 0)
-            throw std::runtime_error("cannot start the program");
+        pid = framed_window::StartWithSlowLeakUnwinding(binary);
     }
     ~Program() override
     {
@@ -169,7 +120,10 @@ protected:
             && Pixel(shot, 96 + side, 165) == k_button_face;
     }
 
-    int TitleBarHeight(const Screenshot& shot) const { return TitleBarAbove(shot, place.x + 2, place.y); }
+    int TitleBarHeight(const Screenshot& shot) const
+    {
+        return TitleBarAbove(shot, place.x + 2, place.y, Weston::k_background);
+    }
     /// Pixels of the title bar's middle third that are not the bar's own colour: the title's ink.
     static int TitleInk(const Screenshot& shot, const Area& window, int bar_height)
     {
@@ -271,10 +225,11 @@ TEST_F(CorruptPicture, TheErrorBoxHasAFrameWithItsTitleAndItsCloseButtonAnswersI
 {
     // The box's contents are narrower than the main window's.
     std::optional<Area> box;
-    ASSERT_TRUE(WaitUntil([&] { return (box = FindFramed(weston.Shot(), 150, 350)).has_value(); }, 30s))
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (box = FindFramed(weston.Shot(), 150, 350, Weston::k_background)).has_value(); }, 30s))
         << "a framed box";
     Screenshot shot = weston.Shot();
-    int bar = TitleBarAbove(shot, box->x + 2, box->y);
+    int bar = TitleBarAbove(shot, box->x + 2, box->y, Weston::k_background);
     EXPECT_GT(TitleInk(shot, *box, bar), 20) << "the box's title is written on its frame";
 
     // The owner takes no key while the box is up, even with the compositor's focus.
@@ -296,7 +251,8 @@ TEST_F(CorruptPicture, TheErrorBoxHasAFrameWithItsTitleAndItsCloseButtonAnswersI
     EXPECT_TRUE(NoBars()) << "the owner took a key";
 
     ClickButton(*box, 0, bar);
-    EXPECT_TRUE(WaitUntil([&] { return !FindFramed(weston.Shot(), 150, 350); })) << "the box went";
+    EXPECT_TRUE(WaitUntil([&] { return !FindFramed(weston.Shot(), 150, 350, Weston::k_background); }))
+        << "the box went";
     // Without its picture, which could not be read, the owner is all background but for the slider.
     ASSERT_TRUE(WaitUntil([&] {
         std::optional<Area> found = FindContents(weston.Shot(), 400);
