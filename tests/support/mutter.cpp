@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/mutter.h"
 
+#include "tests/support/process.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -36,20 +38,6 @@ namespace {
         if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0)
             return -1;
         return pid;
-    }
-
-    void End(pid_t& pid)
-    {
-        if (pid <= 0)
-            return;
-        kill(pid, SIGTERM);
-        for (int i = 0; i < 200 && waitpid(pid, nullptr, WNOHANG) != pid; ++i)
-            std::this_thread::sleep_for(10ms);
-        if (kill(pid, 0) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
     }
 
 }
@@ -145,10 +133,10 @@ void Mutter::Stop()
     if (m_driver_out)
         fclose(m_driver_out);
     m_driver_in = m_driver_out = nullptr;
-    End(m_driver);
-    End(m_mutter);
-    End(m_wireplumber);
-    End(m_pipewire);
+    EndProcess(m_driver);
+    EndProcess(m_mutter);
+    EndProcess(m_wireplumber);
+    EndProcess(m_pipewire);
     if (m_bus > 0)
         kill(m_bus, SIGTERM);
     m_bus = -1;

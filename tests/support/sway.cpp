@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/sway.h"
 
+#include "tests/support/process.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -45,25 +47,6 @@ namespace {
         while ((length = fread(chunk, 1, sizeof chunk, pipe)) > 0)
             text.append(chunk, length);
         return pclose(pipe) == 0 ? text : std::string();
-    }
-
-    void End(pid_t& pid)
-    {
-        if (pid <= 0)
-            return;
-        // A process is signalled only until it is reaped: its number may be another's after that.
-        kill(pid, SIGTERM);
-        bool reaped = false;
-        for (int i = 0; i < 100 && !reaped; ++i) {
-            reaped = waitpid(pid, nullptr, WNOHANG) != 0;
-            if (!reaped)
-                std::this_thread::sleep_for(10ms);
-        }
-        if (!reaped) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
     }
 
 }
@@ -161,9 +144,9 @@ void Sway::Stop()
     if (m_pointer_out)
         fclose(m_pointer_out);
     m_pointer_in = m_pointer_out = nullptr;
-    End(m_pointer);
-    End(m_keyboard);
-    End(m_sway);
+    EndProcess(m_pointer, std::chrono::seconds(1));
+    EndProcess(m_keyboard, std::chrono::seconds(1));
+    EndProcess(m_sway, std::chrono::seconds(1));
     std::error_code ignored;
     std::filesystem::remove_all(m_runtime_dir, ignored);
     unsetenv("WAYLAND_DISPLAY");

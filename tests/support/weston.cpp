@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/weston.h"
 
+#include "tests/support/process.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -107,21 +109,7 @@ Weston::~Weston()
 
 void Weston::Stop()
 {
-    // A process is signalled only until it is reaped: its number may be another's after that.
-    if (m_weston > 0) {
-        kill(m_weston, SIGTERM);
-        bool reaped = false;
-        for (int i = 0; i < 200 && !reaped; ++i) {
-            reaped = waitpid(m_weston, nullptr, WNOHANG) != 0;
-            if (!reaped)
-                std::this_thread::sleep_for(10ms);
-        }
-        if (!reaped) {
-            kill(m_weston, SIGKILL);
-            waitpid(m_weston, nullptr, 0);
-        }
-    }
-    m_weston = -1;
+    EndProcess(m_weston);
     std::error_code ignored;
     std::filesystem::remove_all(m_runtime_dir, ignored);
     unsetenv("WAYLAND_DISPLAY");
