@@ -258,32 +258,11 @@ namespace {
         bool m_has { false };
     };
 
-}
+    DBusHandlerResult Filter(DBusConnection* connection, DBusMessage* message, void* adapter)
+    {
+        return DBusHandlerResult(AtspiAdapter::HandleMessage(connection, message, adapter));
+    }
 
-std::unique_ptr<AtspiAdapter> AtspiAdapter::Connect(
-    const std::string& address, std::string application_name, PostEvent post, std::string& failure)
-{
-    const DBusLibrary* dbus = DBusLibrary::Get(failure);
-    if (!dbus)
-        return nullptr;
-    DBusError error;
-    dbus->dbus_error_init(&error);
-    DBusConnection* connection = dbus->dbus_connection_open_private(address.c_str(), &error);
-    if (connection && !dbus->dbus_bus_register(connection, &error)) {
-        dbus->dbus_connection_close(connection);
-        dbus->dbus_connection_unref(connection);
-        connection = nullptr;
-    }
-    if (!connection) {
-        failure = std::string("cannot join the accessibility bus: ") + (error.message ? error.message : "");
-        dbus->dbus_error_free(&error);
-        return nullptr;
-    }
-    dbus->dbus_connection_set_exit_on_disconnect(connection, FALSE);
-    std::unique_ptr<AtspiAdapter> adapter(
-        new AtspiAdapter(*dbus, connection, std::move(application_name), std::move(post)));
-    adapter->Embed();
-    return adapter;
 }
 
 AtspiAdapter::AtspiAdapter(
@@ -294,34 +273,20 @@ AtspiAdapter::AtspiAdapter(
     , m_application_name(std::move(application_name))
     , m_post(std::move(post))
 {
-    m_dbus.dbus_connection_add_filter(
-        m_connection,
-        [](DBusConnection* c, DBusMessage* m, void* data) {
-            return DBusHandlerResult(AtspiAdapter::HandleMessage(c, m, data));
-        },
-        this, nullptr);
+    m_dbus.dbus_connection_add_filter(m_connection, &Filter, this, nullptr);
+    Embed();
 }
 
 AtspiAdapter::~AtspiAdapter()
 {
-    m_dbus.dbus_connection_close(m_connection);
-    m_dbus.dbus_connection_unref(m_connection);
-}
-
-int AtspiAdapter::Fd() const
-{
-    int fd = -1;
-    m_dbus.dbus_connection_get_unix_fd(m_connection, &fd);
-    return fd;
+    m_dbus.dbus_connection_remove_filter(m_connection, &Filter, this);
 }
 
 bool AtspiAdapter::Dispatch()
 {
-    m_dbus.dbus_connection_read_write(m_connection, 0);
+    // What was read is answered; the answers go out as the socket takes them, never waited for.
     while (m_dbus.dbus_connection_dispatch(m_connection) == DBUS_DISPATCH_DATA_REMAINS) { }
-    if (m_dbus.dbus_connection_has_messages_to_send(m_connection))
-        m_dbus.dbus_connection_flush(m_connection);
-    return m_connected && m_dbus.dbus_connection_get_is_connected(m_connection);
+    return m_connected;
 }
 
 // The registry answers with the desktop, the application's parent, and then sets its id.
@@ -336,7 +301,6 @@ void AtspiAdapter::Embed()
     });
     m_dbus.dbus_connection_send(m_connection, call, &m_embed_serial);
     m_dbus.dbus_message_unref(call);
-    m_dbus.dbus_connection_flush(m_connection);
 }
 
 unsigned AtspiAdapter::HandleMessage(DBusConnection*, DBusMessage* message, void* adapter)
@@ -1025,7 +989,6 @@ void AtspiAdapter::SetTree(Window& window, const AccessibleNode& tree, ClientOri
         found->second.origin = std::move(origin);
         EmitChanges(before, tree);
     }
-    m_dbus.dbus_connection_flush(m_connection);
 }
 
 void AtspiAdapter::RemoveWindow(Window& window)
@@ -1039,7 +1002,6 @@ void AtspiAdapter::RemoveWindow(Window& window)
     m_order.erase(position);
     m_windows.erase(found);
     EmitChildrenChanged(k_root_path, false, index, id);
-    m_dbus.dbus_connection_flush(m_connection);
 }
 
 }

@@ -5,7 +5,9 @@
 // directly over libdbus: the application registers with the registry, each node
 // is an object under /org/a11y/atspi/accessible/, and a new tree is told to
 // clients as the events its differences make. What a client asks of the program
-// (set a value, take the focus) comes back as an event to post.
+// (set a value, take the focus) comes back as an event to post. The connection,
+// joined and kept by AtspiBus, only ever has messages queued on it here: its
+// socket is read and written by its owner, without waiting.
 
 #include "platform/accessibility.h"
 #include "platform/backend.h"
@@ -30,17 +32,18 @@ public:
     /// Where the window's client area starts on the screen, asked when a client wants screen coordinates.
     using ClientOrigin = std::function<Point()>;
 
-    /// Connects to the bus at the address and registers the application; null, saying why, when it cannot.
-    static std::unique_ptr<AtspiAdapter> Connect(
-        const std::string& address, std::string application_name, PostEvent post, std::string& failure);
+    /// Serves on a connection registered on the bus, which outlives the adapter, and embeds
+    /// the application in the registry's desktop.
+    AtspiAdapter(
+        const DBusLibrary& dbus, DBusConnection* connection, std::string application_name, PostEvent post);
     ~AtspiAdapter();
     AtspiAdapter(const AtspiAdapter&) = delete;
     AtspiAdapter& operator=(const AtspiAdapter&) = delete;
 
-    /// The connection's descriptor, to wait on for reading.
-    int Fd() const;
-    /// Reads, answers and sends what is waiting; false once the bus is gone.
+    /// Answers what was read; false once the bus said it is gone.
     bool Dispatch();
+    /// The connection's filter: a DBusHandlerResult for the message, which the adapter is given.
+    static unsigned HandleMessage(DBusConnection*, DBusMessage* message, void* adapter);
 
     /// Shows clients the window's new tree, telling them what changed since the last one.
     void SetTree(Window& window, const AccessibleNode& tree, ClientOrigin origin);
@@ -57,9 +60,6 @@ private:
         const AccessibleNode* node;
     };
 
-    AtspiAdapter(
-        const DBusLibrary& dbus, DBusConnection* connection, std::string application_name, PostEvent post);
-    static unsigned HandleMessage(DBusConnection*, DBusMessage* message, void* adapter);
     unsigned Handle(DBusMessage* message);
     void Embed();
 

@@ -21,20 +21,24 @@ struct DBusLibrary {
     X(dbus_connection_unref)                                                                                 \
     X(dbus_connection_set_exit_on_disconnect)                                                                \
     X(dbus_connection_get_is_connected)                                                                      \
-    X(dbus_connection_get_unix_fd)                                                                           \
+    X(dbus_connection_get_socket)                                                                            \
     X(dbus_connection_read_write)                                                                            \
     X(dbus_connection_dispatch)                                                                              \
     X(dbus_connection_add_filter)                                                                            \
+    X(dbus_connection_remove_filter)                                                                         \
+    X(dbus_connection_get_outgoing_size)                                                                     \
     X(dbus_connection_send)                                                                                  \
-    X(dbus_connection_flush)                                                                                 \
     X(dbus_connection_has_messages_to_send)                                                                  \
-    X(dbus_connection_send_with_reply_and_block)                                                             \
     X(dbus_connection_pop_message)                                                                           \
     X(dbus_bus_add_match)                                                                                    \
     X(dbus_message_set_auto_start)                                                                           \
     X(dbus_message_is_signal)                                                                                \
-    X(dbus_bus_register)                                                                                     \
+    X(dbus_bus_set_unique_name)                                                                              \
     X(dbus_bus_get_unique_name)                                                                              \
+    X(dbus_parse_address)                                                                                    \
+    X(dbus_address_entry_get_method)                                                                         \
+    X(dbus_address_entries_free)                                                                             \
+    X(dbus_message_get_error_name)                                                                           \
     X(dbus_message_new_method_call)                                                                          \
     X(dbus_message_new_method_return)                                                                        \
     X(dbus_message_new_error)                                                                                \

@@ -79,6 +79,8 @@ WaylandDisplay::WaylandDisplay(
     , m_app_id(std::move(app_id))
     , m_report_fault(std::move(report_fault))
     , m_xkb(xkb_context_new(XKB_CONTEXT_NO_FLAGS))
+    , m_bus([this](const Event& event) { m_ready.push_back(event); },
+          [this](std::string_view line) { Report(line); })
 {
     m_registry = wl_display_get_registry(m_connection);
     static const wl_registry_listener k_listener { .global = Global, .global_remove = GlobalRemove };
@@ -107,7 +109,6 @@ WaylandDisplay::WaylandDisplay(
 
 WaylandDisplay::~WaylandDisplay()
 {
-    m_accessibility.reset();
     m_session_watch.reset();
     m_cursor.reset();
     if (m_decorations.context)
@@ -296,7 +297,7 @@ bool WaylandDisplay::ReadSocket(std::optional<Clock::time_point> deadline)
 {
     if (m_bus_search == BusSearch::Due)
         LookForAccessibilityBus();
-    DispatchBuses();
+    ServiceBuses();
     while (wl_display_prepare_read(m_connection) != 0) {
         if (wl_display_dispatch_pending(m_connection) < 0)
             return false;
@@ -306,11 +307,10 @@ bool WaylandDisplay::ReadSocket(std::optional<Clock::time_point> deadline)
         wl_display_cancel_read(m_connection);
         return false;
     }
-    pollfd fds[3] = { { wl_display_get_fd(m_connection), POLLIN, 0 }, { -1, POLLIN, 0 }, { -1, POLLIN, 0 } };
-    if (m_accessibility)
-        fds[1].fd = m_accessibility->Fd();
-    if (m_session_watch)
-        fds[2].fd = m_session_watch->Fd();
+    pollfd fds[3] = { { wl_display_get_fd(m_connection), POLLIN, 0 }, m_bus.Poll(),
+        m_session_watch ? m_session_watch->Poll() : pollfd { -1, 0, 0 } };
+    if (auto due = BusDeadline(); due && (!deadline || *due < *deadline))
+        deadline = due;
     int ready = poll(fds, 3, TimeoutMs(Clock::now(), deadline));
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
         if (wl_display_read_events(m_connection) < 0)
@@ -318,8 +318,7 @@ bool WaylandDisplay::ReadSocket(std::optional<Clock::time_point> deadline)
     } else {
         wl_display_cancel_read(m_connection);
     }
-    if (ready > 0 && (fds[1].revents != 0 || fds[2].revents != 0))
-        DispatchBuses();
+    ServiceBuses();
     return wl_display_dispatch_pending(m_connection) >= 0;
 }
 
@@ -333,60 +332,48 @@ void WaylandDisplay::LookForAccessibilityBus()
 {
     m_bus_search = BusSearch::Done;
     if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) {
-        JoinAccessibilityBus(address);
+        m_bus.SetAddress(address);
         return;
     }
     // No root window holds the address: the session bus's launcher is asked, and watched.
     std::string failure;
-    m_session_watch = AtspiSessionWatch::Open(failure);
-    if (!m_session_watch) {
-        Report(failure);
-        return;
-    }
-    JoinAccessibilityBus(m_session_watch->Address());
-}
-
-void WaylandDisplay::JoinAccessibilityBus(const std::string& address)
-{
-    if (address.empty() || (m_accessibility && address == m_bus_joined))
-        return;
-    m_accessibility.reset();
-    std::string failure;
-    m_accessibility = AtspiAdapter::Connect(
-        address, m_application_title, [this](const Event& event) { m_ready.push_back(event); }, failure);
-    if (!m_accessibility) {
-        m_bus_joined.clear();
-        Report(failure);
-        return;
-    }
-    m_bus_joined = address;
-    for (const auto& [surface, window] : m_windows)
-        window->ServeAccessibleTree();
-    m_ready.push_back({ .kind = EventKind::AccessibilityChanged });
-}
-
-void WaylandDisplay::LeaveAccessibilityBus()
-{
-    m_accessibility.reset();
-    m_bus_joined.clear();
-    m_ready.push_back({ .kind = EventKind::AccessibilityChanged });
-}
-
-void WaylandDisplay::DispatchBuses()
-{
-    // Reading takes nothing from an idle bus, and answers what a flush read on the way.
-    if (m_accessibility && !m_accessibility->Dispatch())
-        LeaveAccessibilityBus();
+    m_session_watch = AtspiSessionWatch::Open(Clock::now(), failure);
     if (!m_session_watch)
-        return;
-    bool launcher_changed = m_session_watch->Dispatch();
-    if (!m_session_watch->Connected()) {
-        m_session_watch.reset();
-        return;
+        Report(failure);
+}
+
+void WaylandDisplay::ServiceBuses()
+{
+    auto now = Clock::now();
+    if (m_session_watch) {
+        // A bus that went keeps its connection until the connection says so.
+        if (std::optional<std::string> address = m_session_watch->Service(now))
+            m_bus.SetAddress(*address);
+        if (!m_session_watch->Connected()) {
+            Report(m_session_watch->Failure());
+            m_session_watch.reset();
+        }
     }
-    // A bus that went keeps its connection until the connection says so.
-    if (launcher_changed)
-        JoinAccessibilityBus(m_session_watch->Address());
+    switch (m_bus.Service(now)) {
+    case AtspiBus::Change::Unchanged:
+        return;
+    case AtspiBus::Change::Joined:
+        for (const auto& [surface, window] : m_windows)
+            window->ServeAccessibleTree();
+        break;
+    case AtspiBus::Change::Left:
+        break;
+    }
+    m_ready.push_back({ .kind = EventKind::AccessibilityChanged });
+}
+
+std::optional<Clock::time_point> WaylandDisplay::BusDeadline() const
+{
+    std::optional<Clock::time_point> deadline = m_bus.Deadline();
+    if (std::optional<Clock::time_point> watch = m_session_watch ? m_session_watch->Deadline() : std::nullopt;
+        watch && (!deadline || *watch < *deadline))
+        deadline = watch;
+    return deadline;
 }
 
 void WaylandDisplay::Report(std::string_view failure) const

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/atspi/atspi_adapter.h"
+#include "platform/atspi/atspi_bus.h"
 #include "platform/atspi/atspi_session_watch.h"
 #include "platform/backend.h"
 #include "platform/wayland/key_repeat.h"
@@ -82,13 +82,13 @@ public:
     Rect MonitorArea(Point screen_point) const override;
 
     /// The name assistive clients know the program by.
-    void SetApplicationTitle(std::string_view utf8) override { m_application_title = utf8; }
+    void SetApplicationTitle(std::string_view utf8) override { m_bus.SetApplicationName(std::string(utf8)); }
     std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
 
     bool Pending() override;
     std::optional<Event> NextEvent(std::optional<Clock::time_point> deadline) override;
     Clock::time_point Now() const override { return Clock::now(); }
-    bool AccessibilityActive() const override { return m_accessibility != nullptr; }
+    bool AccessibilityActive() const override { return m_bus.Adapter() != nullptr; }
 
     // For WaylandWindow.
     wl_display* Connection() const { return m_connection; }
@@ -111,7 +111,7 @@ public:
     /// A configure said the window has the compositor's focus.
     void WindowActivated(WaylandWindow* window);
     /// The accessibility bus the windows' trees are served on, or null while none is joined.
-    AtspiAdapter* Accessibility() const { return m_accessibility.get(); }
+    AtspiAdapter* Accessibility() const { return m_bus.Adapter(); }
     /// A window committed a frame: the accessibility bus is looked for once the first is out.
     void FrameCommitted();
     /// A protocol error or a lost connection, said once in a line.
@@ -155,15 +155,14 @@ private:
     bool ReadSocket(std::optional<Clock::time_point> deadline);
     /// The environment's accessibility bus, else the session's through its launcher.
     void LookForAccessibilityBus();
-    void JoinAccessibilityBus(const std::string& address);
-    void LeaveAccessibilityBus();
-    /// Answers the accessibility bus, and follows the session's launcher.
-    void DispatchBuses();
+    /// Answers the accessibility bus, and follows the session's launcher, without waiting.
+    void ServiceBuses();
+    /// When the buses must be served even if nothing comes.
+    std::optional<Clock::time_point> BusDeadline() const;
     void DeliverRepeats();
 
     wl_display* m_connection;
     std::string m_app_id;
-    std::string m_application_title;
     std::function<void(std::string_view)> m_report_fault;
     std::string m_failure;
     wl_registry* m_registry { nullptr };
@@ -196,12 +195,11 @@ private:
     enum class BusSearch { AfterFirstFrame, Due, Done };
     BusSearch m_bus_search { BusSearch::AfterFirstFrame };
     std::unique_ptr<AtspiSessionWatch> m_session_watch;
-    std::string m_bus_joined;
-    std::unique_ptr<AtspiAdapter> m_accessibility;
 
     uint32_t m_last_serial { 0 };
     std::unordered_map<wl_surface*, WaylandWindow*> m_windows;
     std::deque<Event> m_ready;
+    AtspiBus m_bus;
 };
 
 }

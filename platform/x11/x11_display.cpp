@@ -55,6 +55,11 @@ X11Display::X11Display(::Display* connection, std::string class_name,
     , m_dpi(ReadDpi(connection))
     , m_shm(k_fast_paths && XShmQueryExtension(connection) ? X11ShmPolicy::Offer::Offered
                                                            : X11ShmPolicy::Offer::NotOffered)
+    , m_bus([this](const Event& event) { m_ready.push_back(event); },
+          [this](std::string_view line) {
+              if (ReportFault)
+                  ReportFault(line);
+          })
 {
     Visual* visual = DefaultVisual(m_connection, m_screen);
     int bits = BitsPerPixel(m_connection, DefaultDepth(m_connection, m_screen));
@@ -81,7 +86,7 @@ X11Display::X11Display(::Display* connection, std::string class_name,
         m_xinput = X11XInput::Open(m_connection, m_root);
     // An accessibility bus that starts later, or again, says so on the root window, whose
     // property changes the manager's conversation already selects.
-    m_bus_to_join = AccessibilityBusAddress();
+    m_bus.SetAddress(AccessibilityBusAddress());
     // A manager installs the map of the window that has the focus; without one nobody would.
     if (m_ramps && !m_manager->Running())
         XInstallColormap(m_connection, m_ramps->Map());
@@ -92,7 +97,6 @@ X11Display::~X11Display()
 {
     if (OnClose)
         OnClose();
-    m_accessibility.reset();
     m_manager.reset();
     m_colormap.reset();
     m_ramps.reset();
@@ -129,6 +133,7 @@ Rect X11Display::MonitorArea(Point screen_point) const
 void X11Display::SetApplicationTitle(std::string_view utf8)
 {
     m_application_title = utf8;
+    m_bus.SetApplicationName(m_application_title);
     m_manager->SetName(m_manager->Leader(), utf8);
     XFlush(m_connection);
 }
@@ -151,37 +156,41 @@ std::optional<Event> X11Display::NextEvent(std::optional<Clock::time_point> dead
             m_ready.pop_front();
             return event;
         }
-        int timeout = -1;
-        if (deadline) {
-            auto now = Clock::now();
-            if (now >= *deadline)
-                return std::nullopt;
-            timeout = TimeoutMs(now, *deadline);
-        }
+        if (deadline && Clock::now() >= *deadline)
+            return std::nullopt;
         XFlush(m_connection);
-        Wait(timeout);
+        Wait(deadline);
     }
 }
 
-void X11Display::Wait(int timeout)
+void X11Display::Wait(std::optional<Clock::time_point> deadline)
 {
-    if (!m_bus_to_join.empty()) {
-        JoinAccessibilityBus();
-        if (!m_ready.empty())
-            return;
-    }
-    // What a flush of the bus read on the way is answered before waiting.
-    if (m_accessibility && !m_accessibility->Dispatch()) {
-        LeaveAccessibilityBus();
+    // What came on the bus while the program worked is answered before waiting.
+    if (ServiceAccessibilityBus())
         return;
-    }
-    pollfd fds[2] = { { ConnectionNumber(m_connection), POLLIN, 0 }, { -1, POLLIN, 0 } };
-    if (m_accessibility)
-        fds[1].fd = m_accessibility->Fd();
+    std::optional<Clock::time_point> wake = deadline;
+    if (auto due = m_bus.Deadline(); due && (!wake || *due < *wake))
+        wake = due;
+    pollfd fds[2] = { { ConnectionNumber(m_connection), POLLIN, 0 }, m_bus.Poll() };
     // Whatever woke it (data, a hang-up, EINTR), the next round finds out.
-    poll(fds, m_accessibility ? 2 : 1, timeout);
-    if (m_accessibility && fds[1].revents != 0 && !m_accessibility->Dispatch())
-        LeaveAccessibilityBus();
+    poll(fds, 2, wake ? TimeoutMs(Clock::now(), *wake) : -1);
+    ServiceAccessibilityBus();
+}
+
+bool X11Display::ServiceAccessibilityBus()
+{
+    switch (m_bus.Service(Clock::now())) {
+    case AtspiBus::Change::Unchanged:
+        return false;
+    case AtspiBus::Change::Joined:
+        for (const auto& [handle, window] : m_windows)
+            window->ServeAccessibleTree();
+        break;
+    case AtspiBus::Change::Left:
+        break;
+    }
+    m_ready.push_back({ .kind = EventKind::AccessibilityChanged });
+    return true;
 }
 
 std::string X11Display::AccessibilityBusAddress() const
@@ -202,34 +211,6 @@ std::string X11Display::AccessibilityBusAddress() const
         XFree(data);
     }
     return address;
-}
-
-void X11Display::JoinAccessibilityBus()
-{
-    std::string address = std::exchange(m_bus_to_join, {});
-    if (m_accessibility && address == m_bus_joined)
-        return;
-    m_accessibility.reset();
-    std::string failure;
-    m_accessibility = AtspiAdapter::Connect(
-        address, m_application_title, [this](const Event& event) { m_ready.push_back(event); }, failure);
-    if (!m_accessibility) {
-        m_bus_joined.clear();
-        if (ReportFault)
-            ReportFault(failure);
-        return;
-    }
-    m_bus_joined = address;
-    for (const auto& [handle, window] : m_windows)
-        window->ServeAccessibleTree();
-    m_ready.push_back({ .kind = EventKind::AccessibilityChanged });
-}
-
-void X11Display::LeaveAccessibilityBus()
-{
-    m_accessibility.reset();
-    m_bus_joined.clear();
-    m_ready.push_back({ .kind = EventKind::AccessibilityChanged });
 }
 
 bool X11Display::Owns(XID resource) const
@@ -308,9 +289,7 @@ std::optional<Event> X11Display::Translate(XEvent& event)
     if (event.type == PropertyNotify && event.xproperty.window == m_root
         && event.xproperty.atom == m_atoms.at_spi_bus) {
         // A bus that went keeps its connection until the connection says so.
-        std::string address = AccessibilityBusAddress();
-        if (!address.empty() && (!m_accessibility || address != m_bus_joined))
-            m_bus_to_join = address;
+        m_bus.SetAddress(AccessibilityBusAddress());
         return std::nullopt;
     }
     if (m_xinput && m_xinput->Owns(event))

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/atspi/atspi_adapter.h"
+#include "platform/atspi/atspi_bus.h"
 #include "platform/backend.h"
 #include "platform/x11/x11_atoms.h"
 #include "platform/x11/x11_colormap.h"
@@ -54,9 +54,9 @@ public:
     bool Pending() override;
     std::optional<Event> NextEvent(std::optional<Clock::time_point> deadline) override;
     Clock::time_point Now() const override { return Clock::now(); }
-    bool AccessibilityActive() const override { return m_accessibility != nullptr; }
+    bool AccessibilityActive() const override { return m_bus.Adapter() != nullptr; }
     /// The accessibility bus the windows' trees are served on, or null while none is joined.
-    AtspiAdapter* Accessibility() const { return m_accessibility.get(); }
+    AtspiAdapter* Accessibility() const { return m_bus.Adapter(); }
 
     // For X11Window.
     ::Display* Connection() const { return m_connection; }
@@ -90,10 +90,10 @@ private:
     bool PumpQueued();
     /// Where the accessibility bus is: the environment's address, else the root window's; empty for none.
     std::string AccessibilityBusAddress() const;
-    void JoinAccessibilityBus();
-    void LeaveAccessibilityBus();
-    /// Waits for the X connection or the bus until the timeout (milliseconds, -1 for none).
-    void Wait(int timeout);
+    /// Serves the accessibility bus without waiting; true when it was joined or left.
+    bool ServiceAccessibilityBus();
+    /// Waits for the X connection or the bus until the deadline (none: for ever).
+    void Wait(std::optional<Clock::time_point> deadline);
     std::optional<Event> Translate(XEvent& event);
     std::optional<Event> TranslatePointer(XEvent& event);
     X11Window* Find(::Window handle) const;
@@ -112,12 +112,10 @@ private:
     Time m_last_user_time { CurrentTime };
     std::unordered_map<::Window, X11Window*> m_windows;
     std::string m_application_title;
-    // A bus seen but not joined yet: joined at the next wait, after the paint that came first.
-    std::string m_bus_to_join;
-    std::string m_bus_joined;
-    std::unique_ptr<AtspiAdapter> m_accessibility;
     // Translated events that Pending() took off the X queue.
     std::deque<Event> m_ready;
+    // An address it is told is joined at the next wait, after the paint that came first.
+    AtspiBus m_bus;
 };
 
 }
