@@ -66,6 +66,13 @@ namespace {
 
         std::string Address() const { return "unix:path=" + m_path; }
         int Accepted() const { return m_count; }
+        /// Ends every connection it took, as a bus that goes would.
+        void HangUp()
+        {
+            std::lock_guard hold(m_lock);
+            for (int fd : m_accepted)
+                shutdown(fd, SHUT_RDWR);
+        }
 
     private:
         void AcceptForEver()
@@ -77,6 +84,7 @@ namespace {
                     return;
                 int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd >= 0) {
+                    std::lock_guard hold(m_lock);
                     m_accepted.push_back(fd);
                     ++m_count;
                 }
@@ -86,6 +94,7 @@ namespace {
         std::string m_path;
         int m_listener;
         int m_stop[2] { -1, -1 };
+        std::mutex m_lock;
         std::vector<int> m_accepted;
         std::atomic<int> m_count { 0 };
         std::thread m_thread;
@@ -135,36 +144,42 @@ namespace {
         std::string m_address;
     };
 
-    // Ends the test run when a step does not come back: a frozen window is a failure, not a hang.
+    // A frozen window is a failure, not a hang: past its patience the watchdog releases what
+    // holds the step (the bus goes on, or hangs up) and says that it had to.
     class Watchdog {
     public:
-        Watchdog(std::chrono::seconds patience, std::string what)
-            : m_thread([this, patience, what = std::move(what)] {
+        Watchdog(std::chrono::seconds patience, std::function<void()> release)
+            : m_thread([this, patience, release = std::move(release)] {
                 std::unique_lock hold(m_lock);
                 if (!m_done_signal.wait_for(hold, patience, [this] { return m_done; })) {
-                    std::fprintf(stderr, "FAIL frozen: %s did not come back in %lld s\n", what.c_str(),
-                        static_cast<long long>(patience.count()));
-                    std::_Exit(1);
+                    m_fired = true;
+                    release();
                 }
             })
         {
         }
-        ~Watchdog()
+        ~Watchdog() { Finish(); }
+        Watchdog(const Watchdog&) = delete;
+        Watchdog& operator=(const Watchdog&) = delete;
+
+        /// The step came back: true when only the watchdog brought it back.
+        bool Finish()
         {
             {
                 std::lock_guard hold(m_lock);
                 m_done = true;
             }
             m_done_signal.notify_one();
-            m_thread.join();
+            if (m_thread.joinable())
+                m_thread.join();
+            return m_fired;
         }
-        Watchdog(const Watchdog&) = delete;
-        Watchdog& operator=(const Watchdog&) = delete;
 
     private:
         std::mutex m_lock;
         std::condition_variable m_done_signal;
         bool m_done { false };
+        bool m_fired { false };
         std::thread m_thread;
     };
 
@@ -203,10 +218,9 @@ TEST_F(X11AccessibilityBus, ABusThatNeverAnswersIsLeftWithOneLineAndTriedAgainOn
 {
     HangingSocket hanging(m_sockets.Path("hanging"));
     SetBusProperty(hanging.Address());
-    {
-        Watchdog watchdog(60s, "a wait with a bus that never answers");
-        display().NextEvent(display().Now() + 100ms);
-    }
+    Watchdog watchdog(60s, [&] { hanging.HangUp(); });
+    display().NextEvent(display().Now() + 100ms);
+    ASSERT_FALSE(watchdog.Finish()) << "a wait of 100 ms with a bus that never answers froze the window";
     ASSERT_TRUE(PumpUntil([&] { return hanging.Accepted() == 1; }));
     // The wait came back while the bus was still being waited for.
     EXPECT_TRUE(m_lines.empty()) << m_lines.front();
@@ -233,15 +247,18 @@ TEST_F(X11AccessibilityBus, EachBadAddressIsToldOnceHoweverOftenItIsWritten)
     const std::string missing = "unix:path=" + m_sockets.Path("none");
     SetBusProperty(missing);
     ASSERT_TRUE(PumpUntil([&] { return !m_lines.empty(); }));
-    EXPECT_TRUE(StartsWith(m_lines.front(), "cannot join the accessibility bus at " + missing + ": "))
-        << m_lines.front();
-
-    const std::string nonsense = "nonsense";
-    const std::string program = "unixexec:path=/bin/true";
+    // Written again and again, it is the address already tried: nothing more is said.
     for (int i = 1; i < 200; ++i) {
         SetBusProperty(missing);
         display().NextEvent(display().Now() + 1ms);
     }
+    ASSERT_EQ(m_lines.size(), 1u) << m_lines.back();
+    EXPECT_TRUE(StartsWith(m_lines.front(), "cannot join the accessibility bus at " + missing + ": "))
+        << m_lines.front();
+
+    // Between other addresses it is tried again, and still said only once; so is each of them.
+    const std::string nonsense = "nonsense";
+    const std::string program = "unixexec:path=/bin/true";
     for (int i = 0; i < 100; ++i) {
         SetBusProperty(i % 3 == 0 ? nonsense : i % 3 == 1 ? program : missing);
         display().NextEvent(display().Now() + 1ms);
@@ -275,15 +292,14 @@ TEST_F(X11AccessibilityBus, ABusThatStopsReadingIsDroppedWithOneLineAndJoinedAga
 
     daemon.Stop();
     // Each tree renames the window: each tells the bus a long name it no longer takes.
-    {
-        Watchdog watchdog(60s, "publishing trees to a stopped bus");
-        for (int i = 0; display().AccessibilityActive(); ++i) {
-            ASSERT_LT(i, 100000) << "the stopped bus was never dropped";
-            tree.name = std::string(64 << 10, char('a' + i % 26));
-            window->SetAccessibleTree(tree);
-            display().NextEvent(display().Now() + 1ms);
-        }
+    Watchdog watchdog(60s, [&] { daemon.Continue(); });
+    for (int i = 0; display().AccessibilityActive(); ++i) {
+        ASSERT_LT(i, 100000) << "the stopped bus was never dropped";
+        tree.name = std::string(64 << 10, char('a' + i % 26));
+        window->SetAccessibleTree(tree);
+        display().NextEvent(display().Now() + 1ms);
     }
+    ASSERT_FALSE(watchdog.Finish()) << "publishing trees to a stopped bus froze the window";
     ASSERT_EQ(m_lines.size(), 1u);
     EXPECT_TRUE(StartsWith(
         m_lines.front(), "left the accessibility bus at " + daemon.Address() + ": the bus stopped reading"))
