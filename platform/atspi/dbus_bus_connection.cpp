@@ -3,6 +3,7 @@
 
 #include "platform/atspi/dbus_library.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <sys/eventfd.h>
@@ -13,6 +14,11 @@
 namespace platform {
 
 namespace {
+
+    // Connects still under way, abandoned ones included: a socket that never accepts holds its
+    // thread for good, so a display rewritten with such addresses gets only a few.
+    std::atomic<int> g_connecting { 0 };
+    constexpr int k_most_connecting = 4;
 
     // The transports that only connect: the others start programs (a bus, or any command
     // named in the address), and an address may come from any client on the display.
@@ -74,12 +80,17 @@ DBusBusConnection::DBusBusConnection(
         Fail(why);
         return;
     }
+    if (g_connecting >= k_most_connecting) {
+        Fail(std::to_string(k_most_connecting) + " earlier connects are still waiting");
+        return;
+    }
     m_connecting = std::make_shared<Connecting>();
     if (m_connecting->wake < 0) {
         Fail(std::string("cannot make an event descriptor: ") + std::strerror(errno));
         return;
     }
     // libdbus locks its connections itself (since 1.7); the thread's own only ever is this.
+    ++g_connecting;
     std::thread([connecting = m_connecting, &dbus = m_dbus, address = m_address] {
         DBusError error;
         dbus.dbus_error_init(&error);
@@ -97,6 +108,7 @@ DBusBusConnection::DBusBusConnection(
         connecting->done = true;
         uint64_t one = 1;
         [[maybe_unused]] ssize_t written = write(connecting->wake, &one, sizeof one);
+        --g_connecting;
     }).detach();
 }
 

@@ -100,6 +100,48 @@ namespace {
         std::thread m_thread;
     };
 
+    // A listening socket that never accepts, its one place in the queue taken: a connect to it
+    // waits until the socket closes.
+    class FullSocket {
+    public:
+        explicit FullSocket(std::string path)
+            : m_path(std::move(path))
+            , m_listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+            , m_queued(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0))
+        {
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", m_path.c_str());
+            auto* any = reinterpret_cast<sockaddr*>(&address);
+            if (bind(m_listener, any, sizeof address) != 0 || listen(m_listener, 0) != 0
+                || connect(m_queued, any, sizeof address) != 0)
+                throw std::runtime_error("cannot fill the queue of " + m_path);
+            int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            bool full = connect(probe, any, sizeof address) != 0 && errno == EAGAIN;
+            close(probe);
+            if (!full)
+                throw std::runtime_error("the queue of " + m_path + " is not full");
+        }
+        ~FullSocket() { Close(); }
+        FullSocket(const FullSocket&) = delete;
+        FullSocket& operator=(const FullSocket&) = delete;
+
+        std::string Address() const { return "unix:path=" + m_path; }
+        /// Ends the connects that wait on it.
+        void Close()
+        {
+            if (m_listener >= 0)
+                close(std::exchange(m_listener, -1));
+            if (m_queued >= 0)
+                close(std::exchange(m_queued, -1));
+        }
+
+    private:
+        std::string m_path;
+        int m_listener;
+        int m_queued;
+    };
+
     // A message bus daemon of its own, on a socket in the directory.
     class BusDaemon {
     public:
@@ -162,6 +204,8 @@ namespace {
         Watchdog(const Watchdog&) = delete;
         Watchdog& operator=(const Watchdog&) = delete;
 
+        /// True once the patience ran out.
+        bool Fired() const { return m_fired; }
         /// The step came back: true when only the watchdog brought it back.
         bool Finish()
         {
@@ -179,7 +223,7 @@ namespace {
         std::mutex m_lock;
         std::condition_variable m_done_signal;
         bool m_done { false };
-        bool m_fired { false };
+        std::atomic<bool> m_fired { false };
         std::thread m_thread;
     };
 
@@ -242,6 +286,17 @@ TEST_F(X11AccessibilityBus, ABusThatNeverAnswersIsLeftWithOneLineAndTriedAgainOn
     EXPECT_FALSE(display().AccessibilityActive());
 }
 
+TEST_F(X11AccessibilityBus, ASocketThatNeverAcceptsHoldsNoWaitEither)
+{
+    FullSocket full(m_sockets.Path("full"));
+    SetBusProperty(full.Address());
+    Watchdog watchdog(60s, [&] { full.Close(); });
+    display().NextEvent(display().Now() + 100ms);
+    ASSERT_FALSE(watchdog.Finish()) << "a wait of 100 ms with a socket that never accepts froze the window";
+    ASSERT_TRUE(PumpUntil([&] { return !m_lines.empty(); }));
+    EXPECT_EQ(m_lines.front(), "cannot join the accessibility bus at " + full.Address() + ": no answer in 5 s");
+}
+
 TEST_F(X11AccessibilityBus, EachBadAddressIsToldOnceHoweverOftenItIsWritten)
 {
     const std::string missing = "unix:path=" + m_sockets.Path("none");
@@ -293,7 +348,7 @@ TEST_F(X11AccessibilityBus, ABusThatStopsReadingIsDroppedWithOneLineAndJoinedAga
     daemon.Stop();
     // Each tree renames the window: each tells the bus a long name it no longer takes.
     Watchdog watchdog(60s, [&] { daemon.Continue(); });
-    for (int i = 0; display().AccessibilityActive(); ++i) {
+    for (int i = 0; display().AccessibilityActive() && !watchdog.Fired(); ++i) {
         ASSERT_LT(i, 100000) << "the stopped bus was never dropped";
         tree.name = std::string(64 << 10, char('a' + i % 26));
         window->SetAccessibleTree(tree);
