@@ -33,6 +33,10 @@ public:
     /// Connects to the bus at the address and registers the application; null, saying why, when it cannot.
     static std::unique_ptr<AtspiAdapter> Connect(
         const std::string& address, std::string application_name, PostEvent post, std::string& failure);
+    /// Serves the objects on a connection already joined, through the library given, without
+    /// telling the registry: the way a test hands calls in with a library of its own.
+    static std::unique_ptr<AtspiAdapter> Serve(
+        const DBusLibrary& dbus, DBusConnection* connection, std::string application_name, PostEvent post);
     ~AtspiAdapter();
     AtspiAdapter(const AtspiAdapter&) = delete;
     AtspiAdapter& operator=(const AtspiAdapter&) = delete;
