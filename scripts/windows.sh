@@ -140,6 +140,27 @@ start_wineserver() {
     # Wine's services start with the first program and live as long as the server: started here,
     # they hold none of a test's output pipes.
     setsid timeout 120 "$wine_loader" wineboot </dev/null >/dev/null 2>&1 || true
+    hold_desktop
+}
+
+# Wine closes a desktop a moment after the last program on it ends, and a program that starts while
+# it closes cannot make a window (tests/windows/desktop_keeper.cpp). Between two tests nothing runs,
+# so one program holds the desktop until the server ends; started again if it met a closing one.
+hold_desktop() {
+    local keeper=$windows_dir/tests/windows/desktop_keeper.exe said=$windows_dir/desktop_keeper.out
+    local attempt pid deadline
+    for attempt in 1 2 3; do
+        setsid "$wine_loader" "$keeper" </dev/null >"$said" 2>&1 &
+        pid=$!
+        deadline=$((SECONDS + 120))
+        while kill -0 "$pid" 2>/dev/null && ! grep -q '^ready' "$said" && [ "$SECONDS" -lt "$deadline" ]; do
+            sleep 0.2
+        done
+        grep -q '^ready' "$said" && return 0
+        kill "$pid" 2>/dev/null || true
+    done
+    echo "Wine's desktop cannot be held for the tests: $(tr -d '\r' <"$said" | tail -n 1)" >&2
+    exit 1
 }
 
 stop_wineserver() {

@@ -3,15 +3,13 @@
 // readers: each must end in success or a clean Exception.
 
 #include "tests/fuzz/fuzz_bodies.h"
+#include "tests/fuzz/kept_findings.h"
 #include "tests/support/headless_app.h"
 #include "toolkit/core/exception.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 namespace {
 
@@ -28,13 +26,8 @@ TEST(FuzzRegressions, EndInSuccessOrACleanError)
         { "main_window-", fuzz::RunAsMainWindow },
     };
     int ran = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(ZOOM_FUZZ_REGRESSIONS)) {
-        std::string name = entry.path().filename().string();
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::vector<uint8_t> input { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-        for (const auto& [prefix, read] : readers) {
-            if (name.rfind(prefix, 0) != 0)
-                continue;
+    for (const auto& [prefix, read] : readers) {
+        for (const std::vector<uint8_t>& input : fuzz::KeptFindings(prefix)) {
             ++ran;
             try {
                 read(input);

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/atspi/atspi_adapter.h"
 
+#include "platform/accessible_value.h"
 #include "platform/atspi/dbus_library.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -138,6 +141,25 @@ namespace {
         for (size_t at = 1; at < character.size(); ++at)
             code = (code << 6) | (uint8_t(character[at]) & 0x3Fu);
         return code;
+    }
+
+    // A point a client names, less an origin; null where that leaves int, which puts it outside
+    // every node (their bounds are ints).
+    std::optional<Point> Moved(Point point, Point origin)
+    {
+        int64_t x = int64_t(point.x) - origin.x, y = int64_t(point.y) - origin.y;
+        auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+        if (!fits(x) || !fits(y))
+            return std::nullopt;
+        return Point { int(x), int(y) };
+    }
+
+    // A client's number that is a whole int32, or null (NaN, a fraction, out of range, or none).
+    std::optional<int> WholeInt(std::optional<double> number)
+    {
+        if (!number || !(*number >= INT32_MIN && *number <= INT32_MAX) || std::trunc(*number) != *number)
+            return std::nullopt;
+        return int(*number);
     }
 
     template<class T> constexpr int NumberType()
@@ -640,12 +662,12 @@ DBusMessage* AtspiAdapter::AnswerNode(
                 if (const AccessibleNode* parent = AccessibleParent(tree, node.id))
                     origin = { -parent->bounds.x, -parent->bounds.y };
             }
-            Point client { x - origin.x, y - origin.y };
+            std::optional<Point> client = Moved({ x, y }, origin);
             if (member == "Contains") {
-                w.Bool(node.bounds.Contains(client));
+                w.Bool(client && node.bounds.Contains(*client));
                 return reply;
             }
-            const AccessibleNode* hit = AccessibleAt(node, client);
+            const AccessibleNode* hit = client ? AccessibleAt(node, *client) : nullptr;
             if (hit && hit != &node)
                 AppendNodeReference(iter, hit->id);
             else
@@ -678,7 +700,8 @@ DBusMessage* AtspiAdapter::AnswerNode(
         }
         if (member == "GetCharacterAtOffset") {
             int offset = args.Int().value_or(0);
-            w.Number<int32_t>(int32_t(CodePoint(Characters(node.text, offset, offset + 1))));
+            bool inside = offset >= 0 && size_t(offset) < CharacterCount(node.text);
+            w.Number<int32_t>(inside ? int32_t(CodePoint(Characters(node.text, offset, offset + 1))) : 0);
             return reply;
         }
         if (member == "GetStringAtOffset" || member == "GetTextAtOffset") {
@@ -687,10 +710,15 @@ DBusMessage* AtspiAdapter::AnswerNode(
             uint32_t granularity = args.Uint().value_or(0);
             int count = int(CharacterCount(node.text));
             bool character = member == "GetStringAtOffset" ? granularity == 0 : false;
-            int start = character ? offset : 0, end = character ? offset + 1 : count;
+            int start = 0, end = count;
+            if (character) {
+                // The character at the offset; none where the offset names none, at the nearer end.
+                start = std::clamp(offset, 0, count);
+                end = offset == start && start < count ? start + 1 : start;
+            }
             w.String(Characters(node.text, start, end));
             w.Number<int32_t>(start);
-            w.Number<int32_t>(std::min(end, count));
+            w.Number<int32_t>(end);
             return reply;
         }
         if (member == "GetNSelections") {
@@ -764,22 +792,39 @@ DBusMessage* AtspiAdapter::AnswerProperties(DBusMessage* call, const char* path,
     if (member == "Set") {
         std::string name = args.String().value_or("");
         if (IsRoot(path) && interface == k_application && name == "Id") {
-            std::optional<double> id = args.Number();
-            m_application_id = int(id.value_or(0));
+            // An id names, it does not measure: only a whole int32 is one.
+            std::optional<int> id = WholeInt(args.Number());
+            if (!id)
+                return m_dbus.dbus_message_new_error(
+                    call, "org.freedesktop.DBus.Error.InvalidArgs", "Id is an int32");
+            m_application_id = *id;
             return m_dbus.dbus_message_new_method_return(call);
         }
         std::optional<Located> at = Locate(path);
-        if (at && interface == k_value && name == "CurrentValue" && at->node->range) {
-            std::optional<double> value = args.Number();
+        if (at && interface == k_value && name == "CurrentValue") {
+            switch (AccessibleValueAccess(*at->node)) {
+            case ValueAccess::NoValue:
+                return m_dbus.dbus_message_new_error(
+                    call, "org.freedesktop.DBus.Error.UnknownProperty", "Value.CurrentValue");
+            case ValueAccess::ReadOnly:
+                return m_dbus.dbus_message_new_error(
+                    call, "org.freedesktop.DBus.Error.PropertyReadOnly", "Value.CurrentValue");
+            case ValueAccess::NotEnabled:
+                return m_dbus.dbus_message_new_error(
+                    call, "org.freedesktop.DBus.Error.AccessDenied", "the window takes no input now");
+            case ValueAccess::Settable:
+                break;
+            }
+            std::optional<double> number = args.Number();
+            std::optional<int> value = number ? AccessibleValueOf(*number) : std::nullopt;
             if (!value)
                 return m_dbus.dbus_message_new_error(
-                    call, "org.freedesktop.DBus.Error.InvalidArgs", "a number");
-            // Rounded and kept inside int: the toolkit clamps it to the range as a user's move.
-            double rounded = std::clamp(*value, -2147483648.0, 2147483647.0);
+                    call, "org.freedesktop.DBus.Error.InvalidArgs", "CurrentValue is a finite number");
+            // The toolkit clamps it to the range, as a user's move.
             m_post({ .kind = EventKind::AccessibleSetValue,
                 .window = at->window,
                 .node = at->node->id,
-                .value = int(rounded >= 0 ? rounded + 0.5 : rounded - 0.5) });
+                .value = *value });
             return m_dbus.dbus_message_new_method_return(call);
         }
         return m_dbus.dbus_message_new_error(

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/win32/win32_msaa.h"
 
+#include "platform/accessible_value.h"
 #include "platform/win32/win32_text.h"
 
 #include <windows.h>
@@ -9,24 +10,10 @@
 
 #include "platform/win32/win32_com_object.h"
 
-#include <climits>
-#include <cmath>
 #include <cwchar>
 #include <string>
 
 namespace platform {
-
-std::optional<int> AccessibleValueOf(double value)
-{
-    if (std::isnan(value))
-        return std::nullopt;
-    double rounded = std::round(value);
-    if (rounded <= double(INT_MIN))
-        return INT_MIN;
-    if (rounded >= double(INT_MAX))
-        return INT_MAX;
-    return int(rounded);
-}
 
 std::optional<int> ParseAccessibleValue(std::wstring_view text)
 {
@@ -438,10 +425,15 @@ namespace {
             const AccessibleNode* node = Target(child);
             if (!node)
                 return Missing();
-            if (!node->range || !node->Has(AccessibleState::Settable))
+            switch (AccessibleValueAccess(*node)) {
+            case ValueAccess::NoValue:
+            case ValueAccess::ReadOnly:
                 return DISP_E_MEMBERNOTFOUND;
-            if (!node->Has(AccessibleState::Enabled))
+            case ValueAccess::NotEnabled:
                 return E_ACCESSDENIED;
+            case ValueAccess::Settable:
+                break;
+            }
             std::optional<int> value
                 = ParseAccessibleValue(text ? std::wstring_view(text) : std::wstring_view());
             if (!value)

@@ -13,10 +13,8 @@ namespace platform {
 /// one reference for the caller. Nodes without children are its simple elements, by child id.
 IAccessible* NewMsaaObject(std::shared_ptr<AccessibleHost> host, uint64_t node);
 
-/// The value a client's text asks for: a decimal number, rounded and kept within int. Null for
-/// anything else.
+/// The value a client's text asks for: a decimal number, taken as AccessibleValueOf takes a
+/// number. Null for anything else.
 std::optional<int> ParseAccessibleValue(std::wstring_view text);
-/// The value a client's number asks for, rounded and kept within int; null for NaN.
-std::optional<int> AccessibleValueOf(double value);
 
 }

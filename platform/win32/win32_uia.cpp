@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/win32/win32_uia.h"
 
+#include "platform/accessible_value.h"
 #include "platform/win32/win32_com_object.h"
-#include "platform/win32/win32_msaa.h"
 #include "platform/win32/win32_text.h"
 
 namespace platform {
@@ -306,12 +306,18 @@ public:
     HRESULT STDMETHODCALLTYPE SetValue(double value) override
     {
         const AccessibleNode* node = Self();
-        if (!node || !node->range)
+        if (!node)
             return automation::k_element_not_available;
-        if (!node->Has(AccessibleState::Enabled))
-            return automation::k_element_not_enabled;
-        if (!node->Has(AccessibleState::Settable))
+        switch (AccessibleValueAccess(*node)) {
+        case ValueAccess::NoValue:
+            return automation::k_element_not_available;
+        case ValueAccess::ReadOnly:
             return E_ACCESSDENIED;
+        case ValueAccess::NotEnabled:
+            return automation::k_element_not_enabled;
+        case ValueAccess::Settable:
+            break;
+        }
         std::optional<int> asked = AccessibleValueOf(value);
         if (!asked)
             return E_INVALIDARG;
@@ -389,7 +395,7 @@ private:
     }
     static bool Settable(const AccessibleNode& node)
     {
-        return node.Has(AccessibleState::Settable) && node.Has(AccessibleState::Enabled);
+        return AccessibleValueAccess(node) == ValueAccess::Settable;
     }
 
     HRESULT Figure(PROPERTYID property, double* out) const

@@ -8,9 +8,9 @@
 # target after N executions instead, if that comes first (the long runs by hand).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-seconds=${1:?usage: tests/fuzz/run.sh SECONDS [form_reader|picture_data|jpeg|main_window]...}
+seconds=${1:?usage: tests/fuzz/run.sh SECONDS [form_reader|picture_data|jpeg|main_window|atspi_adapter]...}
 shift
-targets=(form_reader picture_data jpeg main_window)
+targets=(form_reader picture_data jpeg main_window atspi_adapter)
 [ $# -eq 0 ] && set -- "${targets[@]}"
 source scripts/common.sh
 install_missing "${ZOOM_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev

@@ -13,6 +13,8 @@
 
 #include <windows.h>
 
+#include <oleacc.h>
+
 namespace {
 
 using namespace platform;
@@ -74,9 +76,11 @@ constexpr uint32_t k_slider_states = State::Visible | State::Enabled | State::Fo
 
 class AutomationProvidersTest : public testing::Test {
 protected:
-    AutomationProvidersTest()
+    void SetUp() override
     {
         m_window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        DWORD error = GetLastError();
+        ASSERT_NE(m_window, nullptr) << "the host's window was not created: error " << error;
         m_core.host_provider_from_hwnd = NoHostProvider;
         m_core.raise_property_changed = RecordPropertyChange;
         m_core.disconnect_provider = RecordDisconnect;
@@ -87,10 +91,12 @@ protected:
         g_raised.clear();
         g_disconnected = 0;
     }
-    ~AutomationProvidersTest() override
+    void TearDown() override
     {
-        m_providers->Disconnect();
-        DestroyWindow(m_window);
+        if (m_providers)
+            m_providers->Disconnect();
+        if (m_window)
+            DestroyWindow(m_window);
     }
 
     template<class Interface> Interface* As(uint64_t node, REFIID iid)
@@ -106,7 +112,7 @@ protected:
         return As<automation::IRangeValueProvider>(node, automation::k_iid_range_value_provider);
     }
 
-    HWND m_window;
+    HWND m_window { nullptr };
     AutomationCore m_core;
     std::vector<Event> m_requests;
     std::shared_ptr<AccessibleHost> m_host;
@@ -138,7 +144,8 @@ TEST_F(AutomationProvidersTest, TheSliderOffersItsRangeAndOnlyIt)
         int requested;
     };
     for (Case c : { Case { 500.4, S_OK, 500 }, Case { 5000, S_OK, 5000 }, Case { -1e12, S_OK, INT_MIN },
-             Case { NAN, E_INVALIDARG, 0 } }) {
+             Case { NAN, E_INVALIDARG, 0 }, Case { INFINITY, E_INVALIDARG, 0 },
+             Case { -INFINITY, E_INVALIDARG, 0 } }) {
         m_requests.clear();
         EXPECT_EQ(range->SetValue(c.asked), c.result) << c.asked;
         if (c.result == S_OK) {
@@ -238,6 +245,35 @@ TEST_F(AutomationProvidersTest, FragmentsFollowTheTreeAndCarryTheirProperties)
     root->Release();
 }
 
+TEST_F(AutomationProvidersTest, UiaAndMsaaRefuseAValueWhereTheProgramWouldDropIt)
+{
+    IAccessible* client = NewMsaaObject(m_host, AccessibleHost::k_root);
+    automation::IRangeValueProvider* range = Range(3);
+    ASSERT_TRUE(client && range);
+    struct Case {
+        uint32_t states;
+        HRESULT uia, msaa;
+    };
+    for (Case c : { Case { k_slider_states, S_OK, S_OK },
+             Case { k_slider_states & ~State::Enabled, automation::k_element_not_enabled, E_ACCESSDENIED },
+             Case { k_slider_states & ~State::Settable, E_ACCESSDENIED, DISP_E_MEMBERNOTFOUND },
+             Case { k_slider_states & ~(State::Settable | State::Enabled), E_ACCESSDENIED,
+                 DISP_E_MEMBERNOTFOUND } }) {
+        m_host->SetTree(Tree(c.states));
+        m_requests.clear();
+        EXPECT_EQ(range->SetValue(300), c.uia) << std::hex << c.states;
+        VARIANT slider;
+        slider.vt = VT_I4;
+        slider.lVal = m_host->ChildId(3);
+        BSTR text = SysAllocString(L"300");
+        EXPECT_EQ(client->put_accValue(slider, text), c.msaa) << std::hex << c.states;
+        SysFreeString(text);
+        EXPECT_EQ(m_requests.size(), c.uia == S_OK ? 2u : 0u) << "a request only where it is taken";
+    }
+    range->Release();
+    client->Release();
+}
+
 TEST_F(AutomationProvidersTest, AValueChangeIsToldWithTheOldAndTheNewValue)
 {
     AccessibleNode before = m_host->Tree();
@@ -260,7 +296,8 @@ TEST(AccessibleValueText, OnlyANumberIsAValue)
     for (Case c : { Case { L"500", 500 }, Case { L" 12 ", 12 }, Case { L"-3", -3 }, Case { L"1e3", 1000 },
              Case { L"2.5", 3 }, Case { L"5000000000", INT_MAX }, Case { L"", std::nullopt },
              Case { L"many", std::nullopt }, Case { L"12 apples", std::nullopt },
-             Case { L"0x10", std::nullopt }, Case { L"inf", std::nullopt }, Case { L"nan", std::nullopt } })
+             Case { L"0x10", std::nullopt }, Case { L"inf", std::nullopt }, Case { L"nan", std::nullopt },
+             Case { L"1e999", std::nullopt } })
         EXPECT_EQ(ParseAccessibleValue(c.text), c.value) << std::string(c.text, c.text + wcslen(c.text));
 }
 
