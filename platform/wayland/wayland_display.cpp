@@ -39,6 +39,9 @@ namespace {
     // libdecor's context carries no user data: its errors go to the display that made it.
     WaylandDisplay* g_decorated_display = nullptr;
 
+    // The screen taken where no output says its size.
+    constexpr Size k_assumed_screen { 1920, 1080 };
+
     // Pointer button bits, as X puts them beside the modifiers.
     constexpr uint32_t k_button_masks[] = { 1u << 8, 1u << 9, 1u << 10 };
 
@@ -215,8 +218,25 @@ Rect WaylandDisplay::MonitorArea(Point screen_point) const
         screen.height = std::max(screen.height, device.Bottom());
     }
     if (screen.IsEmpty())
-        screen = { 0, 0, m_scale.ToDevice(1920), m_scale.ToDevice(1080) };
+        screen
+            = { 0, 0, m_scale.ToDevice(k_assumed_screen.width), m_scale.ToDevice(k_assumed_screen.height) };
     return MonitorWorkArea(monitors, std::nullopt, screen, screen_point);
+}
+
+Size WaylandDisplay::LogicalScreen() const
+{
+    Size screen {};
+    for (const Output& output : m_outputs) {
+        if (output.area.IsEmpty())
+            continue;
+        int scale = WaylandScale::Integer(output.scale).BufferScale();
+        auto edge = [](int origin, int side) {
+            return int(std::clamp<int64_t>(int64_t(origin) + side, 0, k_coordinate_limit));
+        };
+        screen.width = std::max(screen.width, edge(output.area.x, output.area.width / scale));
+        screen.height = std::max(screen.height, edge(output.area.y, output.area.height / scale));
+    }
+    return screen.width == 0 || screen.height == 0 ? k_assumed_screen : screen;
 }
 
 void WaylandDisplay::MainWindowScaled(WaylandWindow& window, WaylandScale scale)
@@ -269,7 +289,6 @@ bool WaylandDisplay::Pending()
 std::optional<Event> WaylandDisplay::NextEvent(std::optional<Clock::time_point> deadline)
 {
     for (;;) {
-        DeliverRepeats();
         if (!m_ready.empty()) {
             Event event = m_ready.front();
             m_ready.pop_front();
@@ -287,6 +306,9 @@ std::optional<Event> WaylandDisplay::NextEvent(std::optional<Clock::time_point> 
             // As with a lost X server: the connection's state is unusable, destructors would run into it.
             _exit(1);
         }
+        // What the compositor sent is read before a due repeat is made: a release read
+        // now stops it, and a repeat never keeps the compositor's events waiting.
+        DeliverRepeats();
     }
 }
 

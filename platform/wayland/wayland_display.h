@@ -101,6 +101,10 @@ public:
     WaylandScale Scale() const { return m_scale; }
     /// The main window now draws at the scale: new windows start at it, and the cursor follows.
     void MainWindowScaled(WaylandWindow& window, WaylandScale scale);
+    /// The screen the outputs make, in logical pixels: from the origin to the far edges of
+    /// the outputs that said their size, within the coordinate limit; one of 1920 x 1080
+    /// where none said. No window is larger.
+    Size LogicalScreen() const;
     /// An output's integer scale; 0 for one that is gone.
     int OutputScale(wl_output* output) const;
     /// The serial of the last key or button press, for activation and move requests.
