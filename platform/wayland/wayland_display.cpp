@@ -39,6 +39,12 @@ namespace {
     // libdecor's context carries no user data: its errors go to the display that made it.
     WaylandDisplay* g_decorated_display = nullptr;
 
+    // How long the compositor has for its first answers (the globals, what the outputs and
+    // the seat say, libdecor's). A live one answers in milliseconds even on a loaded machine;
+    // one that accepts the connection and never answers (stopped, or not a compositor at all)
+    // would otherwise keep the program from its window, or from X, for good.
+    constexpr auto k_start_up_patience = std::chrono::seconds(5);
+
     // The screen taken where no output says its size.
     constexpr Size k_assumed_screen { 1920, 1080 };
 
@@ -76,8 +82,8 @@ namespace {
 
 }
 
-WaylandDisplay::WaylandDisplay(
-    wl_display* connection, std::string app_id, std::function<void(std::string_view)> report_fault)
+WaylandDisplay::WaylandDisplay(wl_display* connection, std::string_view socket_name, std::string app_id,
+    std::function<void(std::string_view)> report_fault)
     : m_connection(connection)
     , m_app_id(std::move(app_id))
     , m_report_fault(std::move(report_fault))
@@ -87,10 +93,10 @@ WaylandDisplay::WaylandDisplay(
     static const wl_registry_listener k_listener { .global = Global, .global_remove = GlobalRemove };
     wl_registry_add_listener(m_registry, &k_listener, this);
     // The globals, then what the outputs and the seat say of themselves once bound.
-    if (wl_display_roundtrip(m_connection) < 0 || wl_display_roundtrip(m_connection) < 0) {
-        m_failure = ConnectionFault();
+    m_start_up_deadline = Clock::now() + k_start_up_patience;
+    m_socket_name = socket_name;
+    if (!StartUpRoundTrip() || !StartUpRoundTrip())
         return;
-    }
     if (!m_globals.compositor || !m_globals.shm || !m_globals.wm_base) {
         m_failure = "the Wayland compositor offers no wl_compositor, wl_shm or xdg_wm_base";
         return;
@@ -180,13 +186,33 @@ bool WaylandDisplay::StartClientDecorations()
     m_decorations.context = m_decorations.library->libdecor_new(m_connection, &s_interface);
     // libdecor binds its globals and loads its plugin on an answer of the compositor's:
     // a frame made before that would wait for it.
-    if (!m_decorations.context || wl_display_roundtrip(m_connection) < 0) {
-        m_failure = m_decorations.context
-            ? ConnectionFault()
-            : "the Wayland compositor draws no window frames, and libdecor cannot start";
+    if (!m_decorations.context) {
+        m_failure = "the Wayland compositor draws no window frames, and libdecor cannot start";
         return false;
     }
-    return true;
+    return StartUpRoundTrip();
+}
+
+bool WaylandDisplay::StartUpRoundTrip()
+{
+    bool answered = false;
+    wl_callback* callback = wl_display_sync(m_connection);
+    static const wl_callback_listener k_listener {
+        .done = [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; },
+    };
+    wl_callback_add_listener(callback, &k_listener, &answered);
+    while (!answered && Clock::now() < m_start_up_deadline) {
+        if (!ReadSocket(m_start_up_deadline)) {
+            m_failure = ConnectionFault();
+            break;
+        }
+    }
+    wl_callback_destroy(callback);
+    if (!answered && m_failure.empty()) {
+        m_failure = "the Wayland display \"" + m_socket_name + "\" did not answer within "
+            + std::to_string(k_start_up_patience.count()) + " s";
+    }
+    return answered;
 }
 
 std::string WaylandDisplay::ConnectionFault() const
