@@ -190,7 +190,15 @@ bool WaylandDisplay::StartClientDecorations()
         m_failure = "the Wayland compositor draws no window frames, and libdecor cannot start";
         return false;
     }
-    return StartUpRoundTrip();
+    if (!StartUpRoundTrip())
+        return false;
+    // As where libdecor cannot be loaded: a window nobody can move or close by its frame is
+    // no use, and X, where it is named, gives it a frame.
+    if (!LibdecorLibrary::PluginLoaded()) {
+        m_failure = "the Wayland compositor draws no window frames, and libdecor has no plugin to draw them";
+        return false;
+    }
+    return true;
 }
 
 bool WaylandDisplay::StartUpRoundTrip()
