@@ -328,6 +328,39 @@ private:
     bool m_ended { false };
 };
 
+// Where WAYLAND_DISPLAY points, something takes connections and never reads them: a
+// compositor that is stopped, or no compositor at all.
+class MuteSocket {
+public:
+    MuteSocket()
+    {
+        if (!mkdtemp(m_dir))
+            throw std::runtime_error("cannot make a folder for the socket");
+        m_path = std::string(m_dir) + "/wayland-mute";
+        m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        m_path.copy(address.sun_path, sizeof address.sun_path - 1);
+        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || listen(m_fd, 8) != 0)
+            throw std::runtime_error("cannot listen on " + m_path);
+    }
+    ~MuteSocket()
+    {
+        close(m_fd);
+        unlink(m_path.c_str());
+        rmdir(m_dir);
+    }
+    MuteSocket(const MuteSocket&) = delete;
+    MuteSocket& operator=(const MuteSocket&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    char m_dir[32] = "/tmp/zoom-mute-XXXXXX";
+    std::string m_path;
+    int m_fd { -1 };
+};
+
 // The environment of a run: only the variables given.
 std::vector<char*> Environment(std::vector<std::string>& variables)
 {
@@ -342,20 +375,26 @@ TEST(NoDisplay, IsSaidInOneLineThatNamesBothAndEndsWithExitCode1)
 {
     // No server listens on the last display number the socket names allow, and no compositor
     // on a socket name nobody uses.
+    MuteSocket mute;
     struct Case {
         std::vector<std::string> environment;
-        const char* line;
+        std::string line;
     } cases[] = {
         { { "DISPLAY=:4095" }, "zoom: no Wayland display is set, and cannot open the X display \":4095\"\n" },
         { { "DISPLAY=:4095", "WAYLAND_DISPLAY=zoom-nowhere", "XDG_RUNTIME_DIR=/tmp" },
             "zoom: cannot connect to the Wayland display \"zoom-nowhere\", and cannot open the X display "
             "\":4095\"\n" },
+        // A compositor that never answers has 5 s.
+        { { "DISPLAY=:4095", "WAYLAND_DISPLAY=" + mute.Path() },
+            "zoom: the Wayland display \"" + mute.Path()
+                + "\" did not answer within 5 s, and cannot open the X display \":4095\"\n" },
     };
     for (Case& c : cases) {
         std::vector<char*> env = Environment(c.environment);
         LoggedRun run(env.data());
         ASSERT_TRUE(run.Started());
-        std::optional<int> status = run.End(10s);
+        // The wait ends with the program, however long a loaded machine takes.
+        std::optional<int> status = run.End(120s);
         ASSERT_TRUE(status) << "the program hangs without a display";
         ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal";
         EXPECT_EQ(WEXITSTATUS(*status), 1);
@@ -405,55 +444,9 @@ TEST(DisplayLoss, EndsTheProgramAtOnceWithOneLineAndExitCode1)
     EXPECT_EQ(message.rfind("zoom: ", 0), 0u) << message;
 }
 
-// Where WAYLAND_DISPLAY points, something takes connections and never reads them: a
-// compositor that is stopped, or no compositor at all.
-class MuteSocket {
-public:
-    MuteSocket()
-    {
-        if (!mkdtemp(m_dir))
-            throw std::runtime_error("cannot make a folder for the socket");
-        m_path = std::string(m_dir) + "/wayland-mute";
-        m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        m_path.copy(address.sun_path, sizeof address.sun_path - 1);
-        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || listen(m_fd, 8) != 0)
-            throw std::runtime_error("cannot listen on " + m_path);
-    }
-    ~MuteSocket()
-    {
-        close(m_fd);
-        unlink(m_path.c_str());
-        rmdir(m_dir);
-    }
-    MuteSocket(const MuteSocket&) = delete;
-    MuteSocket& operator=(const MuteSocket&) = delete;
-    const std::string& Path() const { return m_path; }
-
-private:
-    char m_dir[32] = "/tmp/zoom-mute-XXXXXX";
-    std::string m_path;
-    int m_fd { -1 };
-};
-
-TEST(MuteCompositor, IsLeftAfterFiveSecondsInOneLineForTheXServerOrWithExitCode1)
+TEST(MuteCompositor, IsLeftAfterFiveSecondsInOneLineForTheXServer)
 {
     MuteSocket mute;
-    const std::string late = "zoom: the Wayland display \"" + mute.Path() + "\" did not answer within 5 s";
-    {
-        std::vector<std::string> variables { "DISPLAY=:4095", "WAYLAND_DISPLAY=" + mute.Path() };
-        std::vector<char*> env = Environment(variables);
-        LoggedRun run(env.data());
-        ASSERT_TRUE(run.Started());
-        // Its deadline is five seconds; the wait is for the end, however long a loaded machine takes.
-        std::optional<int> status = run.End(120s);
-        ASSERT_TRUE(status) << "the program waits for good on a compositor that never answers";
-        ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal";
-        EXPECT_EQ(WEXITSTATUS(*status), 1);
-        EXPECT_EQ(run.Stderr(), late + ", and cannot open the X display \":4095\"\n");
-    }
     test_support::Xvfb server;
     std::vector<std::string> variables { "DISPLAY=" + server.DisplayName(),
         "WAYLAND_DISPLAY=" + mute.Path() };
@@ -467,7 +460,7 @@ TEST(MuteCompositor, IsLeftAfterFiveSecondsInOneLineForTheXServerOrWithExitCode1
         std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(AWindowIsUp(display)) << "no window on the X server after the compositor was left";
     XCloseDisplay(display);
-    EXPECT_EQ(run.Stderr(), late + "\n");
+    EXPECT_EQ(run.Stderr(), "zoom: the Wayland display \"" + mute.Path() + "\" did not answer within 5 s\n");
 }
 
 TEST(WithoutWindowManager, TheWindowOpensAtTheStoredPlaceAndSize)
