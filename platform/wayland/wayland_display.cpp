@@ -263,12 +263,11 @@ Size WaylandDisplay::LogicalScreen() const
     for (const Output& output : m_outputs) {
         if (output.area.IsEmpty())
             continue;
-        int scale = WaylandScale::Integer(output.scale).BufferScale();
         auto edge = [](int origin, int side) {
             return int(std::clamp<int64_t>(int64_t(origin) + side, 0, k_coordinate_limit));
         };
-        screen.width = std::max(screen.width, edge(output.area.x, output.area.width / scale));
-        screen.height = std::max(screen.height, edge(output.area.y, output.area.height / scale));
+        screen.width = std::max(screen.width, edge(output.area.x, output.area.width / output.scale));
+        screen.height = std::max(screen.height, edge(output.area.y, output.area.height / output.scale));
     }
     return screen.width == 0 || screen.height == 0 ? k_assumed_screen : screen;
 }
@@ -547,8 +546,9 @@ void WaylandDisplay::BindOutput(uint32_t name, uint32_t version)
         .scale =
             [](void* data, wl_output* output, int32_t factor) {
                 for (Output& o : static_cast<WaylandDisplay*>(data)->m_outputs) {
+                    // Bounded where it comes in, as every resolution is: 1 to 10.
                     if (o.handle == output)
-                        o.scale = std::max(1, factor);
+                        o.scale = WaylandScale::Integer(factor).BufferScale();
                 }
             },
         .name = [](void*, wl_output*, const char*) {},
