@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "tests/support/process.h"
 #include "tests/support/xvfb.h"
 
 // Before Xlib, whose macros (None, Bool) would clash with its names.
@@ -361,16 +362,6 @@ private:
     int m_fd { -1 };
 };
 
-// The environment of a run: only the variables given.
-std::vector<char*> Environment(std::vector<std::string>& variables)
-{
-    std::vector<char*> env;
-    for (std::string& variable : variables)
-        env.push_back(variable.data());
-    env.push_back(nullptr);
-    return env;
-}
-
 TEST(NoDisplay, IsSaidInOneLineThatNamesBothAndEndsWithExitCode1)
 {
     // No server listens on the last display number the socket names allow, and no compositor
@@ -390,7 +381,7 @@ TEST(NoDisplay, IsSaidInOneLineThatNamesBothAndEndsWithExitCode1)
                 + "\" did not answer within 5 s, and cannot open the X display \":4095\"\n" },
     };
     for (Case& c : cases) {
-        std::vector<char*> env = Environment(c.environment);
+        std::vector<char*> env = test_support::Environment(c.environment);
         LoggedRun run(env.data());
         ASSERT_TRUE(run.Started());
         // The wait ends with the program, however long a loaded machine takes.
@@ -450,7 +441,7 @@ TEST(MuteCompositor, IsLeftAfterFiveSecondsInOneLineForTheXServer)
     test_support::Xvfb server;
     std::vector<std::string> variables { "DISPLAY=" + server.DisplayName(),
         "WAYLAND_DISPLAY=" + mute.Path() };
-    std::vector<char*> env = Environment(variables);
+    std::vector<char*> env = test_support::Environment(variables);
     LoggedRun run(env.data());
     ASSERT_TRUE(run.Started());
     Display* display = XOpenDisplay(server.DisplayName().c_str());

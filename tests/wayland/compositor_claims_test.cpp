@@ -26,16 +26,14 @@ constexpr auto k_patience = 60s;
 
 class ProgramOn {
 public:
-    explicit ProgramOn(const FakeCompositor::Options& options)
+    /// The program with only the compositor (no X to fall back to, no bus to look for), and
+    /// the variables given.
+    explicit ProgramOn(const FakeCompositor::Options& options, std::vector<std::string> variables = {})
         : compositor(options)
     {
-        // Only the compositor: no X to fall back to, no bus to look for.
-        std::vector<std::string> variables { "WAYLAND_DISPLAY=" + compositor.SocketPath(), "HOME=/tmp",
-            "XDG_RUNTIME_DIR=/tmp" };
-        std::vector<char*> env;
-        for (std::string& variable : variables)
-            env.push_back(variable.data());
-        env.push_back(nullptr);
+        variables.insert(variables.end(),
+            { "WAYLAND_DISPLAY=" + compositor.SocketPath(), "HOME=/tmp", "XDG_RUNTIME_DIR=/tmp" });
+        std::vector<char*> env = test_support::Environment(variables);
         char binary[] = ZOOM_BINARY;
         char* argv[] = { binary, nullptr };
         if (posix_spawn(&m_pid, binary, nullptr, nullptr, argv, env.data()) != 0)
@@ -94,7 +92,10 @@ private:
 // larger window held is given back when it shrinks.
 TEST(CompositorClaims, AHugeSizeIsTakenAsTheOutputsAndShrinkingGivesTheMemoryBack)
 {
-    ProgramOn program({ .output_width = 4096, .output_height = 4096 });
+    // A sanitized program keeps what it frees for a while to catch late uses; here it gives
+    // it back at once, as the plain one does (no effect on a program without the sanitizer).
+    ProgramOn program({ .output_width = 4096, .output_height = 4096 },
+        { "ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0" });
     ASSERT_TRUE(program.Started());
     ASSERT_TRUE(program.NextFrame()) << "no first frame";
     EXPECT_EQ(program.compositor.LastBuffer(), (FakeCompositor::Size { 496, 486 }));
