@@ -3,6 +3,7 @@
 // scales what was designed at one resolution to the display's.
 #include "toolkit/form.h"
 
+#include "platform/geometry.h"
 #include "toolkit/core/assert.h"
 #include "toolkit/description/resources.h"
 #include "toolkit/event_loop.h"
@@ -10,6 +11,7 @@
 #include "toolkit/graphics/text.h"
 #include "toolkit/property_table.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 
@@ -17,12 +19,15 @@ namespace {
 
 /// Multiplies and divides rounding to the nearest, halves away from zero. The
 /// divider is positive: the reader checks the stored heights and resolution it comes from.
+/// The result is kept within the coordinate limit, whatever resolution and font the
+/// factors come from, so that the difference of two (a scaled width) stays inside int.
 int MulDiv(int value, int multiplier, int divider)
 {
     ZOOM_ASSERT(divider > 0);
     int64_t product = int64_t(value) * multiplier;
     int64_t half = divider / 2;
-    return int(product >= 0 ? (product + half) / divider : (product - half) / divider);
+    int64_t quotient = product >= 0 ? (product + half) / divider : (product - half) / divider;
+    return int(std::clamp<int64_t>(quotient, -platform::k_coordinate_limit, platform::k_coordinate_limit));
 }
 
 }

@@ -7,6 +7,7 @@
 #include "toolkit/property_table.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -86,12 +87,15 @@ bool TTrackBar::MouseWheel(WheelTurn turn, uint32_t)
     if (!std::isfinite(raise))
         return true;
     m_wheel_gathered += raise;
-    // Each whole notch is a move of its own, as each key press is.
-    while (m_wheel_gathered >= 1 || m_wheel_gathered <= -1) {
-        int direction = m_wheel_gathered > 0 ? 1 : -1;
-        m_wheel_gathered -= direction;
-        UserMove(Values().Stepped(direction, PageSize()));
-    }
+    double notches = std::trunc(m_wheel_gathered);
+    if (notches == 0)
+        return true;
+    m_wheel_gathered -= notches;
+    // The whole notches of one turn are one move, taken no further than the end: a device
+    // may claim any number of them at once, and each a change of its own would keep the
+    // program busy long after the slider stopped.
+    constexpr double k_most_notches = INT_MAX;
+    UserMove(Values().Stepped(int(std::clamp(notches, -k_most_notches, k_most_notches)), PageSize()));
     return true;
 }
 

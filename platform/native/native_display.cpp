@@ -30,15 +30,20 @@ namespace {
 OpenedDisplay OpenNativeDisplay(const ProgramIdentity& program)
 {
     std::string wayland_failure = "no Wayland display is set";
-    if (WaylandSocketNamed()) {
+    bool wayland_named = WaylandSocketNamed();
+    if (wayland_named) {
         OpenedDisplay wayland = OpenWaylandDisplay(program);
         if (wayland.display)
             return wayland;
         wayland_failure = wayland.failure;
     }
     OpenedDisplay x11 = OpenX11Display(program);
-    if (x11.display)
+    if (x11.display) {
+        // A user who named a compositor is told, in its one line, why the window is on X instead.
+        if (wayland_named && program.report_fault)
+            program.report_fault(wayland_failure);
         return x11;
+    }
     return { nullptr, wayland_failure + ", and " + x11.failure };
 }
 

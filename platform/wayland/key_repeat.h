@@ -3,6 +3,7 @@
 
 #include "platform/backend.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -12,11 +13,16 @@ namespace platform {
 // after how long, and the client makes the presses itself.
 class KeyRepeat {
 public:
+    /// The fastest repeat taken: four times the usual 25 a second, past what anyone can
+    /// let go of a key in time for, and far under what would leave the program no time
+    /// between presses for anything else (a compositor may claim any rate).
+    static constexpr int32_t k_max_per_second = 100;
+
     /// Presses a second and the delay before the first, as wl_keyboard.repeat_info
-    /// sends them; a rate of 0 turns repeat off.
+    /// sends them; a rate of 0 (or less) turns repeat off, one above k_max_per_second is that.
     void SetRate(int32_t per_second, int32_t delay_ms)
     {
-        m_per_second = per_second;
+        m_per_second = std::min(per_second, k_max_per_second);
         m_delay = std::chrono::milliseconds(delay_ms < 0 ? 0 : delay_ms);
         if (m_per_second <= 0)
             m_held.reset();

@@ -2,6 +2,8 @@
 #include "platform/wayland/libdecor_library.h"
 
 #include <dlfcn.h>
+#include <link.h>
+#include <string_view>
 
 namespace platform {
 
@@ -28,6 +30,22 @@ const LibdecorLibrary* LibdecorLibrary::Get(std::string& failure)
 #undef ZOOM_LIBDECOR_RESOLVE
     loaded = true;
     return &library;
+}
+
+bool LibdecorLibrary::PluginLoaded()
+{
+    bool found = false;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            std::string_view path = info->dlpi_name ? info->dlpi_name : "";
+            std::string_view file = path.substr(path.rfind('/') + 1);
+            // The plugins are libdecor-NAME.so beside the library itself, libdecor-0.so.0.
+            bool plugin = file.starts_with("libdecor-") && !file.starts_with("libdecor-0.so");
+            *static_cast<bool*>(data) |= plugin;
+            return plugin ? 1 : 0;
+        },
+        &found);
+    return found;
 }
 
 }

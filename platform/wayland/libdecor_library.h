@@ -43,6 +43,10 @@ struct LibdecorLibrary {
     /// The library, loaded on the first call and kept for the process (its plugin
     /// brings glib, which cannot be unloaded); null, saying why, when it cannot be.
     static const LibdecorLibrary* Get(std::string& failure);
+    /// Whether libdecor has a plugin of its own loaded (libdecor-cairo.so and the like) to
+    /// draw frames with. Without one it says so in its own words and maps windows bare:
+    /// no title bar and no button to close them by.
+    static bool PluginLoaded();
 };
 
 }

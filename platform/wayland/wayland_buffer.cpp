@@ -4,6 +4,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -24,14 +25,26 @@ namespace {
 
 }
 
+std::optional<int32_t> WaylandBuffer::PoolBytes(Size size)
+{
+    if (size.width <= 0 || size.height <= 0)
+        return std::nullopt;
+    int64_t bytes = int64_t(size.width) * 4 * int64_t(size.height);
+    if (bytes > INT32_MAX)
+        return std::nullopt;
+    return int32_t(bytes);
+}
+
 WaylandBuffer::WaylandBuffer(wl_shm* shm, Size size, std::function<void()> on_release)
     : m_size(size)
-    , m_stride(size.width * 4)
     , m_on_release(std::move(on_release))
 {
-    m_bytes = size_t(m_stride) * size_t(size.height);
-    if (m_bytes == 0)
+    std::optional<int32_t> bytes = PoolBytes(size);
+    if (!bytes)
         return;
+    // Within the pool's bytes, a row's are within int too.
+    m_stride = size.width * 4;
+    m_bytes = size_t(*bytes);
     int fd = memfd_create("zoom-buffer", MFD_CLOEXEC);
     if (fd < 0)
         return;
@@ -45,7 +58,7 @@ WaylandBuffer::WaylandBuffer(wl_shm* shm, Size size, std::function<void()> on_re
         return;
     }
     m_pixels = static_cast<uint32_t*>(mapped);
-    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, int32_t(m_bytes));
+    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, *bytes);
     m_buffer = wl_shm_pool_create_buffer(pool, 0, size.width, size.height, m_stride, WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct wl_buffer;
@@ -24,6 +25,10 @@ public:
     ~WaylandBuffer();
     WaylandBuffer(const WaylandBuffer&) = delete;
     WaylandBuffer& operator=(const WaylandBuffer&) = delete;
+
+    /// The bytes of a pool for a buffer of the size, as wl_shm_create_pool takes them (int32);
+    /// none for an empty size or one whose bytes that cannot carry.
+    static std::optional<int32_t> PoolBytes(Size size);
 
     bool Valid() const { return m_buffer != nullptr; }
     Size Dimensions() const { return m_size; }

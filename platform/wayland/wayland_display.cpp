@@ -39,6 +39,15 @@ namespace {
     // libdecor's context carries no user data: its errors go to the display that made it.
     WaylandDisplay* g_decorated_display = nullptr;
 
+    // How long the compositor has for its first answers (the globals, what the outputs and
+    // the seat say, libdecor's). A live one answers in milliseconds even on a loaded machine;
+    // one that accepts the connection and never answers (stopped, or not a compositor at all)
+    // would otherwise keep the program from its window, or from X, for good.
+    constexpr auto k_start_up_patience = std::chrono::seconds(5);
+
+    // The screen taken where no output says its size.
+    constexpr Size k_assumed_screen { 1920, 1080 };
+
     // Pointer button bits, as X puts them beside the modifiers.
     constexpr uint32_t k_button_masks[] = { 1u << 8, 1u << 9, 1u << 10 };
 
@@ -73,8 +82,8 @@ namespace {
 
 }
 
-WaylandDisplay::WaylandDisplay(
-    wl_display* connection, std::string app_id, std::function<void(std::string_view)> report_fault)
+WaylandDisplay::WaylandDisplay(wl_display* connection, std::string_view socket_name, std::string app_id,
+    std::function<void(std::string_view)> report_fault)
     : m_connection(connection)
     , m_app_id(std::move(app_id))
     , m_report_fault(std::move(report_fault))
@@ -86,10 +95,10 @@ WaylandDisplay::WaylandDisplay(
     static const wl_registry_listener k_listener { .global = Global, .global_remove = GlobalRemove };
     wl_registry_add_listener(m_registry, &k_listener, this);
     // The globals, then what the outputs and the seat say of themselves once bound.
-    if (wl_display_roundtrip(m_connection) < 0 || wl_display_roundtrip(m_connection) < 0) {
-        m_failure = ConnectionFault();
+    m_start_up_deadline = Clock::now() + k_start_up_patience;
+    m_socket_name = socket_name;
+    if (!StartUpRoundTrip() || !StartUpRoundTrip())
         return;
-    }
     if (!m_globals.compositor || !m_globals.shm || !m_globals.wm_base) {
         m_failure = "the Wayland compositor offers no wl_compositor, wl_shm or xdg_wm_base";
         return;
@@ -178,13 +187,41 @@ bool WaylandDisplay::StartClientDecorations()
     m_decorations.context = m_decorations.library->libdecor_new(m_connection, &s_interface);
     // libdecor binds its globals and loads its plugin on an answer of the compositor's:
     // a frame made before that would wait for it.
-    if (!m_decorations.context || wl_display_roundtrip(m_connection) < 0) {
-        m_failure = m_decorations.context
-            ? ConnectionFault()
-            : "the Wayland compositor draws no window frames, and libdecor cannot start";
+    if (!m_decorations.context) {
+        m_failure = "the Wayland compositor draws no window frames, and libdecor cannot start";
+        return false;
+    }
+    if (!StartUpRoundTrip())
+        return false;
+    // As where libdecor cannot be loaded: a window nobody can move or close by its frame is
+    // no use, and X, where it is named, gives it a frame.
+    if (!LibdecorLibrary::PluginLoaded()) {
+        m_failure = "the Wayland compositor draws no window frames, and libdecor has no plugin to draw them";
         return false;
     }
     return true;
+}
+
+bool WaylandDisplay::StartUpRoundTrip()
+{
+    bool answered = false;
+    wl_callback* callback = wl_display_sync(m_connection);
+    static const wl_callback_listener k_listener {
+        .done = [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; },
+    };
+    wl_callback_add_listener(callback, &k_listener, &answered);
+    while (!answered && Clock::now() < m_start_up_deadline) {
+        if (!ReadSocket(m_start_up_deadline)) {
+            m_failure = ConnectionFault();
+            break;
+        }
+    }
+    wl_callback_destroy(callback);
+    if (!answered && m_failure.empty()) {
+        m_failure = "the Wayland display \"" + m_socket_name + "\" did not answer within "
+            + std::to_string(k_start_up_patience.count()) + " s";
+    }
+    return answered;
 }
 
 std::string WaylandDisplay::ConnectionFault() const
@@ -216,8 +253,24 @@ Rect WaylandDisplay::MonitorArea(Point screen_point) const
         screen.height = std::max(screen.height, device.Bottom());
     }
     if (screen.IsEmpty())
-        screen = { 0, 0, m_scale.ToDevice(1920), m_scale.ToDevice(1080) };
+        screen
+            = { 0, 0, m_scale.ToDevice(k_assumed_screen.width), m_scale.ToDevice(k_assumed_screen.height) };
     return MonitorWorkArea(monitors, std::nullopt, screen, screen_point);
+}
+
+Size WaylandDisplay::LogicalScreen() const
+{
+    Size screen {};
+    for (const Output& output : m_outputs) {
+        if (output.area.IsEmpty())
+            continue;
+        auto edge = [](int origin, int side) {
+            return int(std::clamp<int64_t>(int64_t(origin) + side, 0, k_coordinate_limit));
+        };
+        screen.width = std::max(screen.width, edge(output.area.x, output.area.width / output.scale));
+        screen.height = std::max(screen.height, edge(output.area.y, output.area.height / output.scale));
+    }
+    return screen.width == 0 || screen.height == 0 ? k_assumed_screen : screen;
 }
 
 void WaylandDisplay::MainWindowScaled(WaylandWindow& window, WaylandScale scale)
@@ -270,7 +323,6 @@ bool WaylandDisplay::Pending()
 std::optional<Event> WaylandDisplay::NextEvent(std::optional<Clock::time_point> deadline)
 {
     for (;;) {
-        DeliverRepeats();
         if (!m_ready.empty()) {
             Event event = m_ready.front();
             m_ready.pop_front();
@@ -288,6 +340,9 @@ std::optional<Event> WaylandDisplay::NextEvent(std::optional<Clock::time_point> 
             // As with a lost X server: the connection's state is unusable, destructors would run into it.
             _exit(1);
         }
+        // What the compositor sent is read before a due repeat is made: a release read
+        // now stops it, and a repeat never keeps the compositor's events waiting.
+        DeliverRepeats();
     }
 }
 
@@ -478,8 +533,9 @@ void WaylandDisplay::BindOutput(uint32_t name, uint32_t version)
         .scale =
             [](void* data, wl_output* output, int32_t factor) {
                 for (Output& o : static_cast<WaylandDisplay*>(data)->m_outputs) {
+                    // Bounded where it comes in, as every resolution is: 1 to 10.
                     if (o.handle == output)
-                        o.scale = std::max(1, factor);
+                        o.scale = WaylandScale::Integer(factor).BufferScale();
                 }
             },
         .name = [](void*, wl_output*, const char*) {},

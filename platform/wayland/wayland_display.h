@@ -67,8 +67,10 @@ public:
     /// Takes over a connection; fails (Failure() not empty) without the globals a window needs,
     /// or where the compositor draws no frames and libdecor cannot draw them instead.
     /// A connection lost later is reported in a line, and ends the process.
-    WaylandDisplay(
-        wl_display* connection, std::string app_id, std::function<void(std::string_view)> report_fault);
+    /// The compositor has a few seconds for its first answers: one that gives none is a
+    /// failure naming the socket.
+    WaylandDisplay(wl_display* connection, std::string_view socket_name, std::string app_id,
+        std::function<void(std::string_view)> report_fault);
     ~WaylandDisplay() override;
     WaylandDisplay(const WaylandDisplay&) = delete;
     WaylandDisplay& operator=(const WaylandDisplay&) = delete;
@@ -101,6 +103,10 @@ public:
     WaylandScale Scale() const { return m_scale; }
     /// The main window now draws at the scale: new windows start at it, and the cursor follows.
     void MainWindowScaled(WaylandWindow& window, WaylandScale scale);
+    /// The screen the outputs make, in logical pixels: from the origin to the far edges of
+    /// the outputs that said their size, within the coordinate limit; one of 1920 x 1080
+    /// where none said. No window is larger.
+    Size LogicalScreen() const;
     /// An output's integer scale; 0 for one that is gone.
     int OutputScale(wl_output* output) const;
     /// The serial of the last key or button press, for activation and move requests.
@@ -133,6 +139,9 @@ private:
         void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
     static void GlobalRemove(void* data, wl_registry* registry, uint32_t name);
     void BindOutput(uint32_t name, uint32_t version);
+    /// Waits for the compositor to answer all asked so far, until the start-up deadline;
+    /// false, with the failure said, when it did not.
+    bool StartUpRoundTrip();
     /// Loads libdecor and lets it bind what it needs; false, with the failure said, when it cannot.
     bool StartClientDecorations();
     void SeatCapabilities(uint32_t capabilities);
@@ -165,6 +174,8 @@ private:
     std::string m_app_id;
     std::function<void(std::string_view)> m_report_fault;
     std::string m_failure;
+    std::string m_socket_name;
+    Clock::time_point m_start_up_deadline {};
     wl_registry* m_registry { nullptr };
     WaylandGlobals m_globals;
     ClientDecorations m_decorations;

@@ -6,19 +6,19 @@
 #include <wayland-client.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace platform {
 
 OpenedDisplay OpenWaylandDisplay(const ProgramIdentity& program)
 {
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    const std::string name = named && *named ? named : "wayland-0";
     wl_display* connection = wl_display_connect(nullptr);
-    if (!connection) {
-        const char* name = std::getenv("WAYLAND_DISPLAY");
-        return { nullptr,
-            std::string("cannot connect to the Wayland display \"") + (name ? name : "wayland-0") + "\"" };
-    }
+    if (!connection)
+        return { nullptr, "cannot connect to the Wayland display \"" + name + "\"" };
     auto display = std::make_unique<WaylandDisplay>(
-        connection, program.app_id.empty() ? program.class_name : program.app_id, program.report_fault);
+        connection, name, program.app_id.empty() ? program.class_name : program.app_id, program.report_fault);
     if (!display->Failure().empty())
         return { nullptr, display->Failure() };
     return { std::move(display), {} };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/geometry.h"
+#include "platform/resolution.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,16 +13,22 @@ namespace platform {
 
 // How a surface's logical size (the compositor's) maps to its buffer's device
 // pixels: an output's integer scale, or a fractional one in 120ths. The program
-// draws in device pixels, so everything it is told is in device pixels too.
+// draws in device pixels, so everything it is told is in device pixels too. A scale is
+// a resolution, and is bounded as every resolution is (BoundedScale): an output may
+// claim any factor, and each window's memory grows with its square.
 class WaylandScale {
 public:
     static constexpr int k_denominator = 120;
 
-    static WaylandScale Integer(int scale) { return WaylandScale(scale < 1 ? 1 : scale, Kind::Integer); }
+    static WaylandScale Integer(int scale)
+    {
+        return WaylandScale(scale < 1 ? 1 : std::floor(BoundedScale(scale)), Kind::Integer);
+    }
     /// A preferred scale as the fractional-scale protocol sends it, scale × 120.
     static WaylandScale Fractional(uint32_t numerator)
     {
-        return WaylandScale(numerator < 1 ? 1.0 : double(numerator) / k_denominator, Kind::Fractional);
+        return WaylandScale(
+            numerator < 1 ? 1.0 : BoundedScale(double(numerator) / k_denominator), Kind::Fractional);
     }
 
     /// The scale a surface draws at on the outputs it is on, by their integer scales: the

@@ -20,12 +20,6 @@ namespace {
     // wl_surface.damage_buffer, in buffer pixels, came with version 4.
     constexpr uint32_t k_damage_buffer_version = 4;
 
-    Size Clamped(Size size)
-    {
-        constexpr int k_max_side = 16384;
-        return { std::clamp(size.width, 1, k_max_side), std::clamp(size.height, 1, k_max_side) };
-    }
-
 }
 
 WaylandWindow::WaylandWindow(WaylandDisplay& display, const WindowOptions& options)
@@ -34,9 +28,10 @@ WaylandWindow::WaylandWindow(WaylandDisplay& display, const WindowOptions& optio
     , m_owner(static_cast<WaylandWindow*>(options.owner))
     , m_requested(options.outer)
     , m_scale(display.Scale())
-    , m_sizing(m_scale.ToLogical(Clamped({ options.outer.width, options.outer.height })),
+    , m_sizing(m_scale.ToLogical({ options.outer.width, options.outer.height }),
           options.kind == WindowKind::Dialog ? ToplevelSizing::Resizing::Fixed
-                                             : ToplevelSizing::Resizing::Free)
+                                             : ToplevelSizing::Resizing::Free,
+          display.LogicalScreen())
     , m_size(m_scale.ToDevice(m_sizing.Current()))
 {
     const WaylandGlobals& globals = m_display.Globals();
@@ -84,7 +79,7 @@ void WaylandWindow::SetTitle(std::string_view utf8)
 void WaylandWindow::SetOuterBounds(const Rect& outer)
 {
     m_requested = outer;
-    m_sizing.Request(m_scale.ToLogical(Clamped({ outer.width, outer.height })));
+    m_sizing.Request(m_scale.ToLogical({ outer.width, outer.height }), m_display.LogicalScreen());
     ApplyFixedSize();
     Resize(m_sizing.Current());
     if (m_frame_drawn)
@@ -187,6 +182,9 @@ void WaylandWindow::ServeAccessibleTree()
 PixelBuffer WaylandWindow::BackBuffer()
 {
     if (m_back_size != m_size) {
+        // Let go first: assigned in place, the buffer would keep the room of the largest size it had.
+        m_back.clear();
+        m_back.shrink_to_fit();
         m_back.assign(size_t(m_size.width) * size_t(m_size.height), 0);
         m_back_size = m_size;
     }
@@ -321,7 +319,7 @@ Size WaylandWindow::TakeConfigure(Size proposed, ToplevelState state, Activation
         if (activation == Activation::Active)
             m_display.WindowActivated(this);
     }
-    Resize(m_sizing.Configure(proposed, state));
+    Resize(m_sizing.Configure(proposed, state, m_display.LogicalScreen()));
     return m_sizing.Current();
 }
 

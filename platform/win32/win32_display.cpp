@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/win32/win32_display.h"
 
+#include "platform/resolution.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_window.h"
 
@@ -60,7 +61,7 @@ Win32Display::Win32Display(std::string class_name, std::string& failure)
     m_application_window = CreateWindowExW(
         0, m_class_name.c_str(), L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, m_instance, nullptr);
     if (HDC screen = GetDC(nullptr)) {
-        m_dpi = GetDeviceCaps(screen, LOGPIXELSY);
+        m_dpi = BoundedDpi(GetDeviceCaps(screen, LOGPIXELSY));
         m_depth = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
         ReleaseDC(nullptr, screen);
     }

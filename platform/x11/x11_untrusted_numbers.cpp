@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/x11/x11_untrusted_numbers.h"
 
-#include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdlib>
 
 namespace platform {
@@ -18,9 +16,7 @@ int DpiFromResource(const char* text)
         return k_default_dpi;
     while (std::isspace(static_cast<unsigned char>(*end)))
         ++end;
-    if (*end != '\0' || !std::isfinite(parsed) || parsed <= 0)
-        return k_default_dpi;
-    return int(std::lround(std::clamp(parsed, double(k_lowest_dpi), double(k_highest_dpi))));
+    return *end == '\0' ? BoundedDpi(parsed) : k_default_dpi;
 }
 
 FrameExtents FrameExtentsFrom(std::span<const long> values, Size screen)

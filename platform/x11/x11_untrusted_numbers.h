@@ -6,18 +6,14 @@
 // what a screen can mean before any size is computed from them.
 
 #include "platform/geometry.h"
+#include "platform/resolution.h"
 
 #include <span>
 
 namespace platform {
 
-inline constexpr int k_default_dpi = 96;
-inline constexpr int k_lowest_dpi = 24;
-inline constexpr int k_highest_dpi = 960;
-
-/// Xft.dpi's text as a real number, rounded and kept within k_lowest_dpi and
-/// k_highest_dpi; k_default_dpi for no text, one that is no finite positive
-/// number, or one with anything but spaces after the number.
+/// Xft.dpi's text as a real number, bounded as every resolution is (BoundedDpi);
+/// k_default_dpi for no text or one with anything but spaces after the number.
 int DpiFromResource(const char* text);
 
 /// _NET_FRAME_EXTENTS (left, right, top, bottom) as a frame on a screen of the

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "tests/support/process.h"
 #include "tests/support/xvfb.h"
 
 // Before Xlib, whose macros (None, Bool) would clash with its names.
@@ -14,9 +15,14 @@
 #include <cstdio>
 #include <optional>
 #include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -323,32 +329,86 @@ private:
     bool m_ended { false };
 };
 
+// Where WAYLAND_DISPLAY points, something takes connections and never reads them: a
+// compositor that is stopped, or no compositor at all.
+class MuteSocket {
+public:
+    MuteSocket()
+    {
+        if (!mkdtemp(m_dir))
+            throw std::runtime_error("cannot make a folder for the socket");
+        m_path = std::string(m_dir) + "/wayland-mute";
+        m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        m_path.copy(address.sun_path, sizeof address.sun_path - 1);
+        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || listen(m_fd, 8) != 0)
+            throw std::runtime_error("cannot listen on " + m_path);
+    }
+    ~MuteSocket()
+    {
+        close(m_fd);
+        unlink(m_path.c_str());
+        rmdir(m_dir);
+    }
+    MuteSocket(const MuteSocket&) = delete;
+    MuteSocket& operator=(const MuteSocket&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    char m_dir[32] = "/tmp/zoom-mute-XXXXXX";
+    std::string m_path;
+    int m_fd { -1 };
+};
+
 TEST(NoDisplay, IsSaidInOneLineThatNamesBothAndEndsWithExitCode1)
 {
     // No server listens on the last display number the socket names allow, and no compositor
     // on a socket name nobody uses.
+    MuteSocket mute;
     struct Case {
         std::vector<std::string> environment;
-        const char* line;
+        std::string line;
     } cases[] = {
         { { "DISPLAY=:4095" }, "zoom: no Wayland display is set, and cannot open the X display \":4095\"\n" },
         { { "DISPLAY=:4095", "WAYLAND_DISPLAY=zoom-nowhere", "XDG_RUNTIME_DIR=/tmp" },
             "zoom: cannot connect to the Wayland display \"zoom-nowhere\", and cannot open the X display "
             "\":4095\"\n" },
+        // A compositor that never answers has 5 s.
+        { { "DISPLAY=:4095", "WAYLAND_DISPLAY=" + mute.Path() },
+            "zoom: the Wayland display \"" + mute.Path()
+                + "\" did not answer within 5 s, and cannot open the X display \":4095\"\n" },
     };
     for (Case& c : cases) {
-        std::vector<char*> env;
-        for (std::string& variable : c.environment)
-            env.push_back(variable.data());
-        env.push_back(nullptr);
+        std::vector<char*> env = test_support::Environment(c.environment);
         LoggedRun run(env.data());
         ASSERT_TRUE(run.Started());
-        std::optional<int> status = run.End(10s);
+        // The wait ends with the program, however long a loaded machine takes.
+        std::optional<int> status = run.End(120s);
         ASSERT_TRUE(status) << "the program hangs without a display";
         ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal";
         EXPECT_EQ(WEXITSTATUS(*status), 1);
         EXPECT_EQ(run.Stderr(), c.line);
     }
+}
+
+// Whether a top-level window of the server's is mapped.
+bool AWindowIsUp(Display* display)
+{
+    Window root_return, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count);
+    bool mapped = false;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        mapped
+            |= XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable;
+    }
+    if (children)
+        XFree(children);
+    return mapped;
 }
 
 TEST(DisplayLoss, EndsTheProgramAtOnceWithOneLineAndExitCode1)
@@ -360,23 +420,8 @@ TEST(DisplayLoss, EndsTheProgramAtOnceWithOneLineAndExitCode1)
     // Once the window is up, the server goes away under the program.
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    auto window_up = [&] {
-        Window root_return, parent;
-        Window* children = nullptr;
-        unsigned count = 0;
-        XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count);
-        bool mapped = false;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            mapped |= XGetWindowAttributes(display, children[i], &attributes)
-                && attributes.map_state == IsViewable;
-        }
-        if (children)
-            XFree(children);
-        return mapped;
-    };
     auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!window_up() && std::chrono::steady_clock::now() < deadline)
+    while (!AWindowIsUp(display) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
     XCloseDisplay(display);
     server.reset();
@@ -388,6 +433,25 @@ TEST(DisplayLoss, EndsTheProgramAtOnceWithOneLineAndExitCode1)
     std::string message = run.Stderr();
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     EXPECT_EQ(message.rfind("zoom: ", 0), 0u) << message;
+}
+
+TEST(MuteCompositor, IsLeftAfterFiveSecondsInOneLineForTheXServer)
+{
+    MuteSocket mute;
+    test_support::Xvfb server;
+    std::vector<std::string> variables { "DISPLAY=" + server.DisplayName(),
+        "WAYLAND_DISPLAY=" + mute.Path() };
+    std::vector<char*> env = test_support::Environment(variables);
+    LoggedRun run(env.data());
+    ASSERT_TRUE(run.Started());
+    Display* display = XOpenDisplay(server.DisplayName().c_str());
+    ASSERT_NE(display, nullptr);
+    auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!AWindowIsUp(display) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(AWindowIsUp(display)) << "no window on the X server after the compositor was left";
+    XCloseDisplay(display);
+    EXPECT_EQ(run.Stderr(), "zoom: the Wayland display \"" + mute.Path() + "\" did not answer within 5 s\n");
 }
 
 TEST(WithoutWindowManager, TheWindowOpensAtTheStoredPlaceAndSize)

@@ -200,6 +200,30 @@ TEST(FormReader, TakesTheValuesAtTheLimits)
     }
 }
 
+// Every limit at once: the text measured at 10000 pixels where 1 was stored scales the
+// controls by thousands, and those at the far edges end at the coordinate limit, not past int.
+TEST(FormReader, ControlsScaledByTheLimitsTogetherStayWithinTheCoordinateLimit)
+{
+    test_support::HeadlessApp app;
+    TStandInForm form(&app.Application());
+    Read(form, R"(object S: TForm1
+  Font.Height = -10000
+  PixelsPerInch = 96
+  TextHeight = 1
+  object TrackBar1: TTrackBar
+    Left = -1000000
+    Top = 1000000
+    Width = 1000000
+    Height = 1000000
+  end
+end
+)");
+    ASSERT_NE(form.TrackBar1, nullptr);
+    EXPECT_EQ(form.TrackBar1->BoundsRect(),
+        (platform::Rect {
+            -platform::k_coordinate_limit, platform::k_coordinate_limit, platform::k_coordinate_limit, 0 }));
+}
+
 // What a description would store for the value.
 std::string Written(const PropertyValue& value)
 {

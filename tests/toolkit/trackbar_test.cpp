@@ -122,13 +122,22 @@ TEST(TrackBarWheel, PartsOfANotchGatherIntoWholePageMoves)
         { { 0.25, 0 }, 50, 0 }, // right adds to up
         { { 0, -0.5 }, 55, 1 }, // a notch and a quarter up: one page, a quarter left over
         { { 0, 0.5 }, 55, 1 }, // down takes the quarter back and starts the other way
-        { { 0, 2.0 }, 45, 3 }, // two whole notches down are two moves
-        { { 0, std::nan("") }, 45, 3 }, // a broken device's turn is ignored
-        { { 0, 0.75 }, 40, 4 }, // what was left over still counts
+        { { 0, 2.0 }, 45, 2 }, // two whole notches down are one move of two pages
+        { { 0, std::nan("") }, 45, 2 }, // a broken device's turn is ignored
+        { { 0, 0.75 }, 40, 3 }, // what was left over still counts
+        // A turn of more notches than the range holds stops at the end, in one move; so
+        // does one claiming the most a device can send, either way.
+        { { 0, -30.0 }, 100, 4 },
+        { { 0, 2147483647.0 }, 0, 5 },
+        { { 0, -2147483647.0 }, 100, 6 },
+        { { 0, 1e308 }, 0, 7 },
+        { { 1e308, 0 }, 100, 8 },
     };
     for (const Step& step : k_steps) {
         EXPECT_TRUE(slider->MouseWheel(step.turn, 0));
         EXPECT_EQ(slider->Position(), step.position);
-        EXPECT_EQ(changes, step.changes);
+        // A wrong count stops here: the steps after it would repeat the fault for as long
+        // as the notches they claim.
+        ASSERT_EQ(changes, step.changes);
     }
 }

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The Wayland backend's arithmetic and rules that need no compositor.
 #include "platform/keys.h"
+#include "platform/resolution.h"
 #include "platform/wayland/key_repeat.h"
 #include "platform/wayland/toplevel_sizing.h"
 #include "platform/wayland/wayland_axis_frame.h"
+#include "platform/wayland/wayland_buffer.h"
 #include "platform/wayland/wayland_cursor.h"
 #include "platform/wayland/wayland_scale.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 using namespace platform;
@@ -27,6 +32,30 @@ TEST(WaylandScale, IntegerScaleIsADpiAndWholeDevicePixels)
     EXPECT_EQ(two.ToDevice(-0.5, 0.0), (Point { -1, 0 }));
     // A scale of 0 (an output that has not said) is 1.
     EXPECT_EQ(WaylandScale::Integer(0).Dpi(), 96);
+}
+
+// Every resolution goes through one rule, whichever system it comes from; a Wayland
+// output's scale is one, so an output claiming 300 is drawn for at 10 (960 dpi).
+TEST(Resolution, EverySourceIsKeptTo24To960Dpi)
+{
+    struct Case {
+        double dpi;
+        int bounded;
+    } cases[] = { { 96, 96 }, { 150.4, 150 }, { 10, 24 }, { 1e9, 960 }, { 0, 96 }, { -5, 96 },
+        { std::nan(""), 96 }, { INFINITY, 96 } };
+    for (const Case& c : cases)
+        EXPECT_EQ(BoundedDpi(c.dpi), c.bounded) << c.dpi;
+
+    for (int scale : { 10, 11, 300, 1000, 10'000'000, INT32_MAX }) {
+        WaylandScale bounded = WaylandScale::Integer(scale);
+        EXPECT_EQ(bounded.Dpi(), k_highest_dpi) << scale;
+        EXPECT_EQ(bounded.BufferScale(), 10) << scale;
+        EXPECT_EQ(bounded.ToDevice(Size { 496, 486 }), (Size { 4960, 4860 })) << scale;
+    }
+    EXPECT_EQ(WaylandScale::Fractional(UINT32_MAX).Dpi(), k_highest_dpi);
+    EXPECT_EQ(WaylandScale::Fractional(1200).Dpi(), k_highest_dpi);
+    EXPECT_EQ(WaylandScale::Fractional(1).Dpi(), k_lowest_dpi);
+    EXPECT_EQ(WaylandScale::Fractional(30).ToDevice(Size { 496, 486 }), (Size { 124, 122 }));
 }
 
 TEST(WaylandScale, FractionalScaleDrawsRoundedDevicePixelsShownThroughAViewport)
@@ -53,27 +82,71 @@ TEST(WaylandScale, FractionalScaleDrawsRoundedDevicePixelsShownThroughAViewport)
     EXPECT_EQ(WaylandScale::Fractional(180).ToLogical({ 0, 1 }), (Size { 1, 1 }));
 }
 
+namespace {
+
+// The logical screen the outputs make, for the sizing rules.
+constexpr Size k_screen { 1280, 1024 };
+
+}
+
 TEST(ToplevelSizing, ZeroLeavesTheSizeToTheWindowWhichKeepsItsNormalSize)
 {
-    ToplevelSizing sizing({ 248, 243 }, ToplevelSizing::Resizing::Free);
+    ToplevelSizing sizing({ 248, 243 }, ToplevelSizing::Resizing::Free, k_screen);
     // The first configure of many compositors proposes nothing.
-    EXPECT_EQ(sizing.Configure({ 0, 0 }, ToplevelState::Normal), (Size { 248, 243 }));
-    EXPECT_EQ(sizing.Configure({ 1280, 1000 }, ToplevelState::Maximized), (Size { 1280, 1000 }));
+    EXPECT_EQ(sizing.Configure({ 0, 0 }, ToplevelState::Normal, k_screen), (Size { 248, 243 }));
+    EXPECT_EQ(sizing.Configure({ 1280, 1000 }, ToplevelState::Maximized, k_screen), (Size { 1280, 1000 }));
     EXPECT_EQ(sizing.Normal(), (Size { 248, 243 }));
     // Unmaximised with 0 x 0: back to the size before, not the maximised one.
-    EXPECT_EQ(sizing.Configure({ 0, 0 }, ToplevelState::Normal), (Size { 248, 243 }));
+    EXPECT_EQ(sizing.Configure({ 0, 0 }, ToplevelState::Normal, k_screen), (Size { 248, 243 }));
     // One side proposed, the other left.
-    EXPECT_EQ(sizing.Configure({ 300, 0 }, ToplevelState::Normal), (Size { 300, 243 }));
+    EXPECT_EQ(sizing.Configure({ 300, 0 }, ToplevelState::Normal, k_screen), (Size { 300, 243 }));
     EXPECT_EQ(sizing.Normal(), (Size { 300, 243 }));
-    sizing.Request({ 400, 200 });
-    EXPECT_EQ(sizing.Configure({ 0, 0 }, ToplevelState::Fullscreen), (Size { 400, 200 }));
+    sizing.Request({ 400, 200 }, k_screen);
+    EXPECT_EQ(sizing.Configure({ 0, 0 }, ToplevelState::Fullscreen, k_screen), (Size { 400, 200 }));
 }
 
 TEST(ToplevelSizing, AFixedSizeWindowIgnoresProposals)
 {
-    ToplevelSizing sizing({ 200, 100 }, ToplevelSizing::Resizing::Fixed);
-    EXPECT_EQ(sizing.Configure({ 1280, 1000 }, ToplevelState::Maximized), (Size { 200, 100 }));
-    EXPECT_EQ(sizing.Configure({ 0, 0 }, ToplevelState::Normal), (Size { 200, 100 }));
+    ToplevelSizing sizing({ 200, 100 }, ToplevelSizing::Resizing::Fixed, k_screen);
+    EXPECT_EQ(sizing.Configure({ 1280, 1000 }, ToplevelState::Maximized, k_screen), (Size { 200, 100 }));
+    EXPECT_EQ(sizing.Configure({ 0, 0 }, ToplevelState::Normal, k_screen), (Size { 200, 100 }));
+}
+
+// A compositor's proposal, and the program's own request, are taken no larger than the
+// screen: a window of 30000 x 30000 would want 3.6 GB of buffers.
+TEST(ToplevelSizing, NoSideIsTakenLargerThanTheScreen)
+{
+    ToplevelSizing sizing({ 100000, 100 }, ToplevelSizing::Resizing::Free, k_screen);
+    EXPECT_EQ(sizing.Current(), (Size { 1280, 100 }));
+    for (ToplevelState state : { ToplevelState::Normal, ToplevelState::Maximized, ToplevelState::Fullscreen })
+        EXPECT_EQ(sizing.Configure({ 30000, 16384 }, state, k_screen), k_screen);
+    EXPECT_EQ(sizing.Configure({ INT32_MAX, 500 }, ToplevelState::Normal, k_screen), (Size { 1280, 500 }));
+    EXPECT_EQ(sizing.Normal(), (Size { 1280, 500 }));
+    sizing.Request({ 5000, 5000 }, k_screen);
+    EXPECT_EQ(sizing.Current(), k_screen);
+    // A smaller window is what it was; a screen that grew lets it grow.
+    EXPECT_EQ(sizing.Configure({ 248, 243 }, ToplevelState::Normal, k_screen), (Size { 248, 243 }));
+    EXPECT_EQ(
+        sizing.Configure({ 2560, 1440 }, ToplevelState::Maximized, { 2560, 1440 }), (Size { 2560, 1440 }));
+}
+
+// The pool's size is an int32 on the wire: one that would wrap is none at all.
+TEST(WaylandBuffer, APoolLargerThanTheProtocolCarriesIsNone)
+{
+    struct Case {
+        Size size;
+        std::optional<int32_t> bytes;
+    } cases[] = {
+        { { 496, 486 }, 964224 },
+        { { 23170, 23170 }, 2147395600 },
+        { { 23171, 23171 }, std::nullopt }, // 2147488964 bytes: wrapped, -2147478332
+        { { 30000, 30000 }, std::nullopt },
+        { { INT32_MAX, 1 }, std::nullopt }, // its stride alone wraps
+        { { 0, 100 }, std::nullopt },
+        { { 100, -1 }, std::nullopt },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WaylandBuffer::PoolBytes(c.size), c.bytes) << c.size.width << " x " << c.size.height;
 }
 
 TEST(KeyRepeat, RepeatsAtTheRateAfterTheDelayUntilReleased)
@@ -119,6 +192,20 @@ TEST(KeyRepeat, TheLastKeyPressedRepeatsAndARateOfZeroTurnsRepeatOff)
     repeat.Press(105, t0);
     repeat.SetRate(0, 500);
     EXPECT_FALSE(repeat.Due(t0 + 1s));
+}
+
+// However fast the compositor says, the presses keep a gap the program can do its work in.
+TEST(KeyRepeat, ARateAboveTheFastestIsTheFastest)
+{
+    for (int32_t rate : { 101, 10'000'000, INT32_MAX }) {
+        KeyRepeat repeat;
+        repeat.SetRate(rate, 0);
+        Clock::time_point t0 {};
+        repeat.Press(105, t0);
+        EXPECT_EQ(repeat.Due(t0), 105u) << rate;
+        EXPECT_EQ(repeat.Deadline(), t0 + 1000ms / KeyRepeat::k_max_per_second) << rate;
+        EXPECT_FALSE(repeat.Due(t0 + 9ms)) << rate;
+    }
 }
 
 TEST(Keys, KeypadArrowsAndPagingKeysAreTheMainBlocksAndOthersPassThrough)

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -267,18 +268,22 @@ TEST_F(CorruptPicture, TheErrorBoxHasAFrameWithItsTitleAndItsCloseButtonAnswersI
 
 namespace {
 
-// libdecor where the program cannot load it: an empty file of its name found first.
-class WithoutLibdecor : public testing::Test {
+// libdecor where it cannot draw frames: the library itself cannot be loaded (an empty
+// file of its name found first), or it has no plugin to draw with (an empty plugin folder).
+enum class Missing { Library, Plugin };
+
+class WithoutFrames : public testing::TestWithParam<Missing> {
 protected:
-    WithoutLibdecor()
+    WithoutFrames()
     {
         char dir[] = "/tmp/zoom-no-libdecor-XXXXXX";
         if (!mkdtemp(dir))
             throw std::runtime_error("cannot make a folder");
         m_library_dir = dir;
-        std::ofstream(m_library_dir + "/libdecor-0.so.0");
+        if (GetParam() == Missing::Library)
+            std::ofstream(m_library_dir + "/libdecor-0.so.0");
     }
-    ~WithoutLibdecor() override
+    ~WithoutFrames() override
     {
         if (pid > 0) {
             kill(pid, SIGKILL);
@@ -288,14 +293,24 @@ protected:
         std::filesystem::remove_all(m_library_dir, ignored);
     }
 
+    /// The program's own line: why it does not run on the compositor.
+    static std::string Why()
+    {
+        return GetParam() == Missing::Library
+            ? "zoom: the Wayland compositor draws no window frames, and cannot load libdecor-0.so.0: "
+            : "zoom: the Wayland compositor draws no window frames, and libdecor has no plugin to draw them";
+    }
+
     enum class XServer { Named, Unnamed };
     /// Starts the program with its standard error read into a pipe, with DISPLAY or without.
     int StartReadingErrors(XServer x_server)
     {
-        std::vector<std::string> variables { "LD_LIBRARY_PATH=" + m_library_dir };
+        std::vector<std::string> variables {
+            (GetParam() == Missing::Library ? "LD_LIBRARY_PATH=" : "LIBDECOR_PLUGIN_DIR=") + m_library_dir
+        };
         for (char** variable = environ; *variable; ++variable) {
             std::string_view text(*variable);
-            if (!text.starts_with("LD_LIBRARY_PATH=")
+            if (!text.starts_with("LD_LIBRARY_PATH=") && !text.starts_with("LIBDECOR_PLUGIN_DIR=")
                 && (x_server == XServer::Named || !text.starts_with("DISPLAY=")))
                 variables.emplace_back(text);
         }
@@ -319,6 +334,22 @@ protected:
         return errors[0];
     }
 
+    /// The program's lines on standard error ("zoom: ..."; libdecor says things of its own),
+    /// read until it is closed or, read without blocking, holds no more.
+    static std::vector<std::string> OwnLines(int errors)
+    {
+        std::string text;
+        char chunk[512];
+        for (ssize_t length; (length = read(errors, chunk, sizeof chunk)) > 0;)
+            text.append(chunk, size_t(length));
+        std::vector<std::string> own;
+        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            if (text.compare(start, 6, "zoom: ") == 0)
+                own.push_back(text.substr(start, end - start));
+        }
+        return own;
+    }
+
     Weston weston;
     std::string m_library_dir;
     pid_t pid { -1 };
@@ -326,29 +357,35 @@ protected:
 
 }
 
-TEST_F(WithoutLibdecor, TheProgramRunsOnTheXServerInstead)
+TEST_P(WithoutFrames, TheProgramRunsOnTheXServerInsteadAndSaysWhyInOneLine)
 {
-    close(StartReadingErrors(XServer::Named));
+    int errors = StartReadingErrors(XServer::Named);
     // The X11 window is the X server's own, titled as the form is; weston's output window is not.
     EXPECT_TRUE(
         WaitUntil([] { return std::system("xdotool search --name '^Form1$' >/dev/null") == 0; }, 10s));
+    // Its line is out before the window: the program says it, then opens the X display.
+    fcntl(errors, F_SETFL, O_NONBLOCK);
+    std::vector<std::string> own = OwnLines(errors);
+    close(errors);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].rfind(Why(), 0), 0u) << own[0];
 }
 
-TEST_F(WithoutLibdecor, AndWithoutAnXServerSaysWhyInOneLineAndExitsWith1)
+TEST_P(WithoutFrames, AndWithoutAnXServerSaysWhyInOneLineAndExitsWith1)
 {
     int errors = StartReadingErrors(XServer::Unnamed);
-    std::string text;
-    char chunk[512];
-    for (ssize_t length; (length = read(errors, chunk, sizeof chunk)) > 0;)
-        text.append(chunk, size_t(length));
+    std::vector<std::string> own = OwnLines(errors);
     close(errors);
     int status = 0;
     waitpid(pid, &status, 0);
     pid = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-    EXPECT_NE(text.find("the Wayland compositor draws no window frames, and cannot load libdecor-0.so.0: "),
-        std::string::npos)
-        << text;
-    EXPECT_NE(text.find("cannot open the X display"), std::string::npos) << text;
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].rfind(Why(), 0), 0u) << own[0];
+    EXPECT_NE(own[0].find("cannot open the X display"), std::string::npos) << own[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(Libdecor, WithoutFrames, testing::Values(Missing::Library, Missing::Plugin),
+    [](const testing::TestParamInfo<Missing>& info) {
+        return info.param == Missing::Library ? "WithoutTheLibrary" : "WithoutItsPlugin";
+    });
