@@ -207,13 +207,13 @@ int main(int argc, char** argv)
     XMoveResizeWindow(watch.display, watch.window, 0, 0, unsigned(width), unsigned(height));
     XSetInputFocus(watch.display, watch.window, RevertToParent, CurrentTime);
     XSync(watch.display, False);
-    Settle(watch, std::chrono::milliseconds(300));
+    Settle(watch, std::chrono::seconds(1));
     Tap(watch.display, XK_End);
-    Settle(watch, std::chrono::milliseconds(300));
+    Settle(watch, std::chrono::seconds(1));
 
     std::vector<double> times;
     std::vector<long> pixels;
-    long late_round_trips = 0;
+    long late_round_trips = 0, late_pixels = 0;
     for (int step = 0; step < steps; ++step) {
         long round_trips = watch.round_trips;
         watch.drawn_pixels = 0;
@@ -232,9 +232,10 @@ int main(int argc, char** argv)
             return end(Fail("a step drew nothing"));
         times.push_back(Milliseconds(watch.last_round_trip - start));
         // Anything the step still sends is not the next step's.
-        long timed_round_trips = watch.round_trips;
+        long timed_round_trips = watch.round_trips, timed_pixels = watch.drawn_pixels;
         Settle(watch, std::chrono::milliseconds(20));
         late_round_trips += watch.round_trips - timed_round_trips;
+        late_pixels += watch.drawn_pixels - timed_pixels;
         pixels.push_back(watch.drawn_pixels);
     }
     XDamageDestroy(watch.display, damage);
@@ -242,8 +243,10 @@ int main(int argc, char** argv)
     XRecordFreeContext(control, context);
     XFree(range);
     end(0);
-    if (late_round_trips > 0)
-        std::fprintf(stderr, "step_on_server: %ld round trips came after the timed ones\n", late_round_trips);
+    // A step that drew more after the round trip it was timed by is timed short: said, not hidden.
+    if (late_round_trips > 0 || late_pixels > 0)
+        std::fprintf(stderr, "step_on_server: %ld round trips and %ld pixels drawn came after the timed ones\n",
+            late_round_trips, late_pixels);
     std::sort(times.begin(), times.end());
     std::sort(pixels.begin(), pixels.end());
     auto at = [&](double part) { return times[size_t(part * double(times.size() - 1) + 0.5)]; };
