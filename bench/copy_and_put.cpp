@@ -36,8 +36,9 @@ bool Allocate(Display* display, Frame& frame, int width, int height)
         XDestroyImage(frame.image);
     }
     int screen = DefaultScreen(display);
-    frame.image = XShmCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)),
-        ZPixmap, nullptr, &frame.segment, unsigned(width), unsigned(height));
+    frame.image
+        = XShmCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)),
+            ZPixmap, nullptr, &frame.segment, unsigned(width), unsigned(height));
     if (!frame.image)
         return false;
     size_t bytes = size_t(frame.image->bytes_per_line) * size_t(height);
@@ -90,7 +91,8 @@ int main()
     for (XEvent event;;) {
         XNextEvent(display, &event);
         if (event.type == ConfigureNotify
-            && (event.xconfigure.width != frame.image->width || event.xconfigure.height != frame.image->height)) {
+            && (event.xconfigure.width != frame.image->width
+                || event.xconfigure.height != frame.image->height)) {
             if (!Allocate(display, frame, event.xconfigure.width, event.xconfigure.height)) {
                 std::fprintf(stderr, "copy_and_put: no shared memory\n");
                 return 1;

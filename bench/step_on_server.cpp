@@ -14,7 +14,9 @@
 // whole frame on each key, timed the same way.
 // Prints: median_ms first_quartile_ms third_quartile_ms pixels_put memcpy_of_the_frame_ms
 
+#include "bench/x11_clock.h"
 #include <X11/Xatom.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/XTest.h>
@@ -41,17 +43,8 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-int IgnoreErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
+using bench::Clock;
+using bench::Milliseconds;
 
 struct Watch {
     Display* display { nullptr }; // events: the map, damage
@@ -166,7 +159,7 @@ int main(int argc, char** argv)
     watch.record = XOpenDisplay(nullptr);
     if (!watch.display || !control || !watch.record)
         return Fail("no X display");
-    XSetErrorHandler(IgnoreErrors);
+    XSetErrorHandler(bench::IgnoreErrors);
     int event_base = 0, error_base = 0, major = 0, minor = 0, damage_error = 0;
     if (!XTestQueryExtension(watch.display, &event_base, &error_base, &major, &minor)
         || !XDamageQueryExtension(watch.display, &watch.damage_event, &damage_error)
@@ -187,7 +180,8 @@ int main(int argc, char** argv)
     XRecordClientSpec clients = XRecordFutureClients;
     XRecordContext context = XRecordCreateContext(control, 0, &clients, 1, &range, 1);
     XSync(control, False);
-    if (!context || !XRecordEnableContextAsync(watch.record, context, OnRecorded, reinterpret_cast<XPointer>(&watch)))
+    if (!context
+        || !XRecordEnableContextAsync(watch.record, context, OnRecorded, reinterpret_cast<XPointer>(&watch)))
         return Fail("cannot record the program's requests");
 
     posix_spawn_file_actions_t actions;
@@ -245,7 +239,8 @@ int main(int argc, char** argv)
     end(0);
     // A step that drew more after the round trip it was timed by is timed short: said, not hidden.
     if (late_round_trips > 0 || late_pixels > 0)
-        std::fprintf(stderr, "step_on_server: %ld round trips and %ld pixels drawn came after the timed ones\n",
+        std::fprintf(stderr,
+            "step_on_server: %ld round trips and %ld pixels drawn came after the timed ones\n",
             late_round_trips, late_pixels);
     std::sort(times.begin(), times.end());
     std::sort(pixels.begin(), pixels.end());
