@@ -123,10 +123,14 @@ TEST(TrackBarDrawing, ASliderChangedAfterItsFirstPaintLooksAsOneMadeThatWay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Slider changed;
-        std::vector<uint32_t> before = changed.Shown();
-        c.change(changed.form, *changed.slider);
-        std::vector<uint32_t> after = changed.Shown();
+        std::vector<uint32_t> before, after;
+        {
+            // One application, and its event loop, at a time.
+            Slider changed;
+            before = changed.Shown();
+            c.change(changed.form, *changed.slider);
+            after = changed.Shown();
+        }
         Slider fresh;
         c.change(fresh.form, *fresh.slider);
         EXPECT_NE(after, before) << "the change shows in nothing";
