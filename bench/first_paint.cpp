@@ -16,6 +16,8 @@
 // it is killed.
 // Prints: mapped_ms first_paint_ms idle_rss_kib peak_rss_kib
 
+#include "bench/x11_clock.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -39,17 +41,8 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-int IgnoreErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
+using bench::Clock;
+using bench::Milliseconds;
 
 bool ShowsThePicture(Display* display, const XRectangle& area)
 {
@@ -98,7 +91,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "first_paint: no X display\n");
         return 2;
     }
-    XSetErrorHandler(IgnoreErrors);
+    XSetErrorHandler(bench::IgnoreErrors);
     int damage_event = 0, damage_error = 0, fixes_event = 0, fixes_error = 0, major = 5, minor = 0;
     if (!XDamageQueryExtension(display, &damage_event, &damage_error)
         || !XFixesQueryExtension(display, &fixes_event, &fixes_error)

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
-install_missing "${ZOOM_BUILD_PACKAGES[@]}" libbenchmark-dev libpixman-1-dev libxdamage-dev xvfb feh nsxiv sway weston
+install_missing "${ZOOM_BUILD_PACKAGES[@]}" libbenchmark-dev libpixman-1-dev libxdamage-dev libxtst-dev xvfb feh nsxiv sway weston
 build build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
 
 out=$(mktemp -d)
@@ -42,9 +42,17 @@ cat "$out"/*.csv | awk -F, '
             row(label, "Ours/" s, "MemcpyOfTheDestination/" s, "memcpy of the destination", i == 1 ? "<= 1.8" : "")
             row(label, "Ours/" s, "Pixman/" s, "pixman nearest scaling", i == 1 ? "< 1" : "")
         }
-        row("slider step at 1000, key to pixels", "KeyToPresentedPixels", "MemcpyOfTheFrame",
-            "memcpy of the 1920 x 1080 frame", "< 2 ms")
+        row("slider step at 1000, headless, key to pixels", "KeyToPresentedPixels", "MemcpyOfTheFrame",
+            "memcpy of the 1920 x 1080 frame", "")
+        row("the same, our own work (no headless copy)", "OwnWorkPerStep", "MemcpyOfTheFrame",
+            "memcpy of the 1920 x 1080 frame", "<= 2")
     }'
+
+# The slider step on an X server, key in to the last pixel drawn, against a client that only
+# copies and puts its whole frame: ZOOM_STEP_ROUNDS interleaved rounds (15 unless set).
+echo
+bench/step_on_server.sh "${ZOOM_STEP_ROUNDS:-15}" build-release/zoom
+echo "target: zoom / copy and put <= 1.00 at every size"
 
 # First paint and memory, side by side with two lean viewers and the floor on the
 # same picture, on a private Xvfb: the median of 9 starts of each, figure by figure.

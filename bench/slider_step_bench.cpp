@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // One slider step at side 1000 in a maximised 1920 x 1080 window, from the key
-// event to the presented pixels, on the headless backend; and a memcpy of the
-// frame for scale.
+// event to the presented pixels, on the headless backend; the same without the
+// headless backend's copy of what is presented (the program's own work); and a
+// memcpy of the frame for scale. bench/step_on_server.cpp measures the step on
+// an X server.
 
 #include "platform/headless/headless_display.h"
 #include "platform/keys.h"
@@ -15,10 +17,12 @@
 
 namespace {
 
-void KeyToPresentedPixels(benchmark::State& state)
+void Steps(benchmark::State& state, platform::HeadlessPresentation presentation)
 {
-    auto owned = std::make_unique<platform::HeadlessDisplay>(platform::HeadlessOptions {
-        .startup_show_state = platform::ShowState::Maximized, .screen = { 0, 0, 1920, 1080 } });
+    auto owned = std::make_unique<platform::HeadlessDisplay>(
+        platform::HeadlessOptions { .startup_show_state = platform::ShowState::Maximized,
+            .screen = { 0, 0, 1920, 1080 },
+            .presentation = presentation });
     platform::HeadlessDisplay& display = *owned;
     TApplication application(std::move(owned), "/usr/bin/zoom");
     application.CreateForm(Form1);
@@ -36,7 +40,18 @@ void KeyToPresentedPixels(benchmark::State& state)
     if (Form1->Image1->Width() < 999)
         state.SkipWithError("the steps did not reach the box");
 }
+
+void KeyToPresentedPixels(benchmark::State& state)
+{
+    Steps(state, platform::HeadlessPresentation::Copied);
+}
 BENCHMARK(KeyToPresentedPixels)->Unit(benchmark::kMillisecond);
+
+void OwnWorkPerStep(benchmark::State& state)
+{
+    Steps(state, platform::HeadlessPresentation::Counted);
+}
+BENCHMARK(OwnWorkPerStep)->Unit(benchmark::kMillisecond);
 
 void MemcpyOfTheFrame(benchmark::State& state)
 {

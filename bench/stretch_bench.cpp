@@ -3,11 +3,13 @@
 // nearest scaling and against a memcpy of the destination (the bandwidth floor).
 
 #include "bench/bench_picture.h"
+#include "toolkit/graphics/nearest_row_copy.h"
 #include "toolkit/graphics/stretch.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -46,6 +48,24 @@ void Ours(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * width * height * 4);
 }
 BENCHMARK(Ours)->Apply(Sizes);
+
+// Into the 1000 box by each row copy path: Plain, Unrolled, SSSE3, AVX2, AVX-512 VBMI.
+void OursOnPath(benchmark::State& state)
+{
+    auto path = toolkit::RowCopyPath(state.range(0));
+    std::vector<toolkit::RowCopyPath> paths = toolkit::SupportedRowCopyPaths();
+    if (std::find(paths.begin(), paths.end(), path) == paths.end()) {
+        state.SkipWithError("this processor lacks the path");
+        return;
+    }
+    Target target(1000, 1000);
+    for (auto _ : state) {
+        toolkit::StretchNearest(Picture(), target.buffer, { 0, 0, 1000, 1000 }, { 0, 0, 1000, 1000 }, path);
+        benchmark::DoNotOptimize(target.pixels.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 1000 * 1000 * 4);
+}
+BENCHMARK(OursOnPath)->DenseRange(0, 4);
 
 void Pixman(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/trackbar.h"
 
+#include "platform/fast_paths.h"
 #include "platform/keys.h"
 #include "toolkit/core/exception.h"
 #include "toolkit/graphics/canvas.h"
@@ -10,6 +11,8 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -179,7 +182,7 @@ void TTrackBar::KeyUp(uint32_t key, uint32_t)
         Changed();
 }
 
-void TTrackBar::Paint(TCanvas& canvas)
+void TTrackBar::PaintStill(TCanvas& canvas) const
 {
     canvas.FillRect({ 0, 0, Width(), Height() }, Color());
     bool horizontal = Horizontal();
@@ -226,7 +229,27 @@ void TTrackBar::Paint(TCanvas& canvas)
             tick_at(int(position));
         tick_at(Max());
     }
+}
 
+void TTrackBar::Paint(TCanvas& canvas)
+{
+    // The ticks are up to one a pixel along the whole slider: they, the channel and the
+    // background are drawn once and copied on, and only the thumb is drawn on every move.
+    std::vector<int64_t> key { int64_t(toolkit::ColorToRGB(Color())), Min(), Max(), m_frequency, m_sel_start,
+        m_sel_end, m_thumb_length, m_orientation, m_tick_marks, m_tick_style };
+    platform::Size size { Width(), Height() };
+    if (!platform::k_fast_paths) {
+        PaintStill(canvas);
+    } else {
+        if (!m_still.Holds(size, key)) {
+            m_still.Reset(size, std::move(key));
+            TCanvas still(m_still.Pixels());
+            still.ClipTo({ 0, 0, size.width, size.height });
+            PaintStill(still);
+        }
+        canvas.CopyPixels({ 0, 0 }, m_still.Pixels());
+    }
+    bool horizontal = Horizontal();
     if (m_slider_visible) {
         Rect thumb = ThumbRect();
         // A thumb pointing at the ticks.

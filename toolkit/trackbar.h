@@ -2,6 +2,7 @@
 #pragma once
 
 #include "toolkit/abstract_slider.h"
+#include "toolkit/graphics/cached_pixels.h"
 
 enum TTrackBarOrientation { trHorizontal, trVertical };
 enum TTickMark { tmBottomRight, tmTopLeft, tmBoth };
@@ -84,6 +85,8 @@ protected:
 
 private:
     void Changed();
+    /// The background, the channel with the selection, and the ticks: all but the thumb and the focus.
+    void PaintStill(TCanvas& canvas) const;
     /// Where the thumb starts along the control for a position.
     int ThumbOffsetAt(int position) const;
 
@@ -98,4 +101,5 @@ private:
     int m_change_depth { 0 };
     /// Notches turned towards a higher position and not yet used.
     double m_wheel_gathered { 0 };
+    toolkit::CachedPixels m_still;
 };

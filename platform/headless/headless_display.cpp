@@ -174,6 +174,9 @@ void HeadlessWindow::Present(std::span<const Rect> areas)
         return;
     if (!m_back)
         return;
+    ++m_presents;
+    if (m_display.Options().presentation == HeadlessPresentation::Counted)
+        return;
     const int width = m_buffer_size.width;
     for (const Rect& area : areas) {
         Rect clipped = area.Intersected({ 0, 0, width, m_buffer_size.height });
@@ -183,7 +186,6 @@ void HeadlessWindow::Present(std::span<const Rect> areas)
                 m_front.get() + row + clipped.x);
         }
     }
-    ++m_presents;
 }
 
 uint32_t HeadlessWindow::PresentedPixel(int x, int y) const

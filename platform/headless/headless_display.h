@@ -19,6 +19,10 @@ namespace platform {
 
 class HeadlessWindow;
 
+/// What a window's present does: copies the presented parts to the pixels PresentedPixel
+/// reads, or only counts the present, for a benchmark of the program's own work.
+enum class HeadlessPresentation { Copied, Counted };
+
 struct HeadlessOptions {
     int dpi { 96 };
     int depth { 24 };
@@ -29,6 +33,7 @@ struct HeadlessOptions {
     FrameExtents frame { .left = 8, .right = 8, .top = 31, .bottom = 8 };
     /// Whether an assistive client can be there from the start.
     bool accessibility { false };
+    HeadlessPresentation presentation { HeadlessPresentation::Copied };
 };
 
 class HeadlessDisplay final : public Display {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -66,6 +67,74 @@ TEST(TrackBarDrawing, TicksSideAndSelectionFollowTheSettings)
                 EXPECT_NE(pixel(8 + 85 + 5, 12), toolkit::ColorToRGB(clHighlight));
             }
         }
+    }
+}
+
+// The slider keeps the pixels of all but its thumb between paints: after each change of what
+// they show, it must look as a slider given that setting before its first paint.
+TEST(TrackBarDrawing, ASliderChangedAfterItsFirstPaintLooksAsOneMadeThatWay)
+{
+    using Change = void (*)(TForm&, TTrackBar&);
+    struct Case {
+        const char* what;
+        Change change;
+    };
+    const Case cases[] = {
+        { "the position", [](TForm&, TTrackBar& s) { s.SetPosition(77); } },
+        { "the maximum", [](TForm&, TTrackBar& s) { s.SetMax(40); } },
+        { "the minimum", [](TForm&, TTrackBar& s) { s.SetMin(30); } },
+        { "the frequency", [](TForm&, TTrackBar& s) { s.SetFrequency(10); } },
+        { "the selection's start", [](TForm&, TTrackBar& s) { s.SetSelStart(5); } },
+        { "the selection's end", [](TForm&, TTrackBar& s) { s.SetSelEnd(90); } },
+        { "the thumb's length", [](TForm&, TTrackBar& s) { s.SetThumbLength(14); } },
+        { "the tick side", [](TForm&, TTrackBar& s) { s.SetTickMarks(tmBoth); } },
+        { "no ticks", [](TForm&, TTrackBar& s) { s.SetTickStyle(tsNone); } },
+        { "the orientation", [](TForm&, TTrackBar& s) { s.SetOrientation(trVertical); } },
+        { "the size", [](TForm&, TTrackBar& s) { s.SetBounds(10, 10, 150, 40); } },
+        { "the colour behind it", [](TForm& f, TTrackBar&) { f.SetColor(clWindow); } },
+        { "the thumb hidden", [](TForm&, TTrackBar& s) { s.SetSliderVisible(false); } },
+    };
+    struct Slider {
+        HeadlessApp app;
+        TForm form { &app.Application() };
+        TTrackBar* slider { TComponent::Create<TTrackBar>(&form) };
+        Slider()
+        {
+            form.SetBounds(0, 0, 300, 300);
+            slider->SetParent(&form);
+            slider->SetBounds(10, 10, 200, 45);
+            slider->SetMax(100);
+            slider->SetPosition(50);
+            slider->SetSelStart(20);
+            slider->SetSelEnd(60);
+            form.CreateHandle();
+        }
+        std::vector<uint32_t> Shown()
+        {
+            form.Show();
+            app.Process();
+            std::vector<uint32_t> pixels;
+            for (int y = 0; y < 220; ++y) {
+                for (int x = 0; x < 220; ++x)
+                    pixels.push_back(HeadlessApp::WindowOf(form).PresentedPixel(x, y));
+            }
+            return pixels;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> before, after;
+        {
+            // One application, and its event loop, at a time.
+            Slider changed;
+            before = changed.Shown();
+            c.change(changed.form, *changed.slider);
+            after = changed.Shown();
+        }
+        Slider fresh;
+        c.change(fresh.form, *fresh.slider);
+        EXPECT_NE(after, before) << "the change shows in nothing";
+        EXPECT_EQ(after, fresh.Shown());
     }
 }
 

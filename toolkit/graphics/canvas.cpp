@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <cstring>
 #include <numbers>
 
 TCanvas::TCanvas(const platform::PixelBuffer& target)
@@ -151,6 +152,22 @@ void TCanvas::TextOut(platform::Point at, const toolkit::TextLine& line)
     cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_DEFAULT);
     toolkit::DrawTextLine(m_cr, line, at);
     cairo_restore(m_cr);
+}
+
+void TCanvas::CopyPixels(platform::Point at, const platform::PixelBuffer& pixels)
+{
+    platform::Rect from { at.x + m_origin.x, at.y + m_origin.y, pixels.width, pixels.height };
+    platform::Rect area = from.Intersected(m_device_clip);
+    if (area.IsEmpty())
+        return;
+    cairo_surface_flush(m_surface);
+    for (int y = area.y; y < area.Bottom(); ++y) {
+        const uint8_t* in
+            = pixels.data + ptrdiff_t(y - from.y) * pixels.stride + ptrdiff_t(area.x - from.x) * 4;
+        std::memcpy(m_target.data + ptrdiff_t(y) * m_target.stride + ptrdiff_t(area.x) * 4, in,
+            size_t(area.width) * 4);
+    }
+    cairo_surface_mark_dirty_rectangle(m_surface, area.x, area.y, area.width, area.height);
 }
 
 void TCanvas::StretchDraw(const platform::Rect& dest, const TBitmap& bitmap)

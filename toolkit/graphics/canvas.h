@@ -60,6 +60,8 @@ public:
     /// Copies the bitmap stretched onto `dest`, without averaging on true-colour
     /// displays and averaging on displays of 8 bits per pixel or fewer.
     void StretchDraw(const platform::Rect& dest, const TBitmap& bitmap);
+    /// Copies 32-bit pixels as they are, their top-left corner at `at`.
+    void CopyPixels(platform::Point at, const platform::PixelBuffer& pixels);
 
 private:
     void SetSource(TColor color);

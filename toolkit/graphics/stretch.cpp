@@ -3,10 +3,10 @@
 
 #include "platform/fast_paths.h"
 #include "toolkit/graphics/bitmap.h"
+#include "toolkit/graphics/nearest_row_copy.h"
 
 #include <cairo.h>
 
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -49,6 +49,12 @@ namespace {
 void StretchNearest(const TBitmap& source, const platform::PixelBuffer& target, const platform::Rect& dest,
     const platform::Rect& clip)
 {
+    StretchNearest(source, target, dest, clip, FastestRowCopyPath());
+}
+
+void StretchNearest(const TBitmap& source, const platform::PixelBuffer& target, const platform::Rect& dest,
+    const platform::Rect& clip, RowCopyPath path)
+{
     platform::Rect area = dest.Intersected(clip).Intersected({ 0, 0, target.width, target.height });
     if (area.IsEmpty() || source.Width() <= 0 || source.Height() <= 0)
         return;
@@ -59,6 +65,7 @@ void StretchNearest(const TBitmap& source, const platform::PixelBuffer& target, 
         column = uint32_t(column_steps.Index() * TBitmap::k_bytes_per_pixel);
         column_steps.Next();
     }
+    NearestRowCopy copy(columns, source.Stride(), path);
     NearestSteps rows(source.Height(), dest.height, area.y - dest.y);
     int previous_row = -1;
     uint32_t* previous = nullptr;
@@ -69,15 +76,7 @@ void StretchNearest(const TBitmap& source, const platform::PixelBuffer& target, 
             std::memcpy(out, previous, size_t(area.width) * 4);
             continue;
         }
-        const uint8_t* in = source.Row(row);
-        const uint32_t* column = columns.data();
-        for (int i = 0; i < area.width; ++i) {
-            // B, G, R and the next pixel's B, little-endian: the last byte is masked off.
-            static_assert(std::endian::native == std::endian::little);
-            uint32_t pixel;
-            std::memcpy(&pixel, in + column[i], 4);
-            out[i] = pixel & 0xFFFFFF;
-        }
+        copy.Copy(source.Row(row), out);
         previous_row = row;
         previous = out;
     }

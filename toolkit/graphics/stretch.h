@@ -9,6 +9,10 @@
 class TBitmap;
 
 namespace toolkit {
+enum class RowCopyPath;
+}
+
+namespace toolkit {
 
 enum class StretchMode {
     Nearest, // each target pixel takes the source pixel under its centre
@@ -24,6 +28,9 @@ inline StretchMode StretchModeForDepth(int depth)
 
 void StretchNearest(const TBitmap& source, const platform::PixelBuffer& target, const platform::Rect& dest,
     const platform::Rect& clip);
+/// The same, each row copied by `path` (or the narrower one it falls back to).
+void StretchNearest(const TBitmap& source, const platform::PixelBuffer& target, const platform::Rect& dest,
+    const platform::Rect& clip, RowCopyPath path);
 void StretchAveraging(const TBitmap& source, const platform::PixelBuffer& target, const platform::Rect& dest,
     const platform::Rect& clip);
 
