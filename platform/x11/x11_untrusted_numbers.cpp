@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace platform {
@@ -34,6 +35,22 @@ FrameExtents FrameExtentsFrom(std::span<const long> values, Size screen)
             return {};
     }
     return { int(values[0]), int(values[1]), int(values[2]), int(values[3]) };
+}
+
+FrameExtents FrameFittingIn(const FrameExtents& frame, Size outer)
+{
+    // In 64 bits: the extents are bounded by the screen, the outer size may be anything.
+    auto fits = [](int before, int after, int side) { return 2 * (int64_t(before) + after) <= side; };
+    FrameExtents fitting {};
+    if (fits(frame.left, frame.right, outer.width)) {
+        fitting.left = frame.left;
+        fitting.right = frame.right;
+    }
+    if (fits(frame.top, frame.bottom, outer.height)) {
+        fitting.top = frame.top;
+        fitting.bottom = frame.bottom;
+    }
+    return fitting;
 }
 
 }
