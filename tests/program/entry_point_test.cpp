@@ -217,6 +217,18 @@ public:
     }
 };
 
+// The first step of a shortage: a starving control on the window, and a new size that paints it.
+void StartStarving(Session& session, Starving*& starving)
+{
+    session.Then([&session, &starving] {
+        starving = TComponent::Create<Starving>(Form1);
+        starving->SetBounds(0, 0, 50, 50);
+        starving->SetParent(Form1);
+        starving->starving = true;
+        session.app.Post(*Form1, { .kind = platform::EventKind::Resize, .size = { 1920, 1080 } });
+    });
+}
+
 // Out of memory while painting the window (maximised under a tight memory limit, say): the
 // box says so and the window is not painted under it, where it would fail again and end the
 // program; once the box is answered the window is painted whole, and the program goes on.
@@ -224,13 +236,7 @@ TEST(EntryPoint, APaintOutOfMemoryIsReportedOnceAndTriedAgainAfterTheBox)
 {
     Session session;
     Starving* starving = nullptr;
-    session.Then([&] {
-        starving = TComponent::Create<Starving>(Form1);
-        starving->SetBounds(0, 0, 50, 50);
-        starving->SetParent(Form1);
-        starving->starving = true;
-        session.app.Post(*Form1, { .kind = platform::EventKind::Resize, .size = { 1920, 1080 } });
-    });
+    StartStarving(session, starving);
     session.Then([&] {
         TMessageForm* box = test_support::OpenErrorBox();
         ASSERT_NE(box, nullptr);
@@ -264,13 +270,7 @@ TEST(EntryPoint, ALastingShortageGivesOneBoxAndTheWindowCanStillBeClosed)
     Starving* starving = nullptr;
     int presents = 0;
     auto behind_the_control = [&] { return HeadlessApp::WindowOf(*Form1).PresentedPixel(10, 10); };
-    session.Then([&] {
-        starving = TComponent::Create<Starving>(Form1);
-        starving->SetBounds(0, 0, 50, 50);
-        starving->SetParent(Form1);
-        starving->starving = true;
-        session.app.Post(*Form1, { .kind = platform::EventKind::Resize, .size = { 1920, 1080 } });
-    });
+    StartStarving(session, starving);
     session.AnswerBox();
     session.Then([&] {
         EXPECT_EQ(test_support::OpenErrorBox(), nullptr) << "a box after the box";
