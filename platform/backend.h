@@ -89,6 +89,9 @@ struct PixelBuffer {
     int height { 0 };
     int stride { 0 };
     int depth { 24 };
+    /// The point of the client area the first pixel stands for: a buffer may hold only the
+    /// part of a window larger than the screen that the screen shows.
+    Point origin {};
 };
 
 // 32-bit ARGB pixels, row by row, no padding.

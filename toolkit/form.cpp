@@ -309,17 +309,20 @@ void TForm::HandleEvent(const platform::Event& event)
         Invalidate();
         return;
     case EventKind::ResolutionChanged:
+        m_shortage_reported = false;
         FollowResolution(event.value);
         ScrollBarsFollowResolution();
         Invalidate();
         return;
     case EventKind::Resize:
+        // Another size asks memory anew: a shortage there is news.
+        m_shortage_reported = false;
         UpdateScrollBars();
         InvalidateRect({ 0, 0, event.size.width, event.size.height });
         return;
     case EventKind::CloseRequest:
-        if (m_enabled)
-            Close();
+        // Even under a modal box: the user must always be able to end the program.
+        Close();
         return;
     case EventKind::Destroyed:
         // Gone whatever the form was doing: the main window ends the program as

@@ -84,7 +84,9 @@ public:
     void InvalidateRect(const Rect& client_area) override;
     void Invalidate() override;
     /// Paints what was invalidated into the back buffer and presents it. A paint that runs out
-    /// of memory leaves the whole form invalid and the form starved until a paint succeeds.
+    /// of memory leaves the form starved until a paint succeeds. The first shortage is thrown
+    /// and leaves the whole form invalid; until the window's size or resolution changes, later
+    /// ones are not: what failed shows the colour behind it, and is not painted again.
     void PaintInvalidated();
     /// True while the form's last paint ran out of memory.
     bool PaintStarved() const { return m_paint_starved; }
@@ -160,5 +162,7 @@ private:
     // state and focus), so that a turn that changed nothing builds no tree.
     bool m_accessible_tree_stale { true };
     bool m_paint_starved { false };
+    // A paint ran out of memory and was reported, and the window has not changed since.
+    bool m_shortage_reported { false };
     unsigned m_buttons_down { 0 };
 };

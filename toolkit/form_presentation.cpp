@@ -28,9 +28,16 @@ void TForm::PaintInvalidated()
     try {
         PaintDamage();
     } catch (const std::bad_alloc&) {
-        // The whole form is tried again later: memory may be back by then.
-        Invalidate();
         m_paint_starved = true;
+        if (m_shortage_reported) {
+            // Told once: what memory does not allow stays in the colour behind it, and is not
+            // tried again (and failed again at once, on every turn) before the window changes.
+            m_damage = toolkit::Region();
+            return;
+        }
+        m_shortage_reported = true;
+        // Painted whole once the box is answered, as far as memory then allows.
+        Invalidate();
         throw;
     }
     m_paint_starved = false;

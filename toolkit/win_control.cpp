@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 TWinControl::TWinControl(TComponent* owner)
     : TControl(owner)
@@ -114,9 +115,14 @@ void TWinControl::PaintTree(TCanvas& canvas)
 {
     // A control that fails leaves the ones after it painted; the first failure goes on.
     std::exception_ptr failure;
-    auto paint = [&failure](TControl& control, TCanvas& part) {
+    auto paint = [this, &failure](TControl& control, TCanvas& part) {
         try {
             control.PaintTree(part);
+        } catch (const std::bad_alloc&) {
+            // What memory did not allow shows what lies behind, not what was drawn of it.
+            part.FillRect(part.ClipRect(), Color());
+            if (!failure)
+                failure = std::current_exception();
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();

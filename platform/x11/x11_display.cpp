@@ -352,13 +352,22 @@ std::optional<Event> X11Display::Translate(XEvent& event)
         window->Mapped();
         return std::nullopt;
     case ConfigureNotify:
-        // Managers may first confirm the old size with a synthetic event.
-        if (event.xconfigure.window != window->Handle()
-            || !window->UpdateSize({ event.xconfigure.width, event.xconfigure.height }))
+        if (event.xconfigure.window != window->Handle())
             return std::nullopt;
-        out.kind = EventKind::Resize;
-        out.size = window->ClientSize();
-        return out;
+        // Managers may first confirm the old size with a synthetic event.
+        switch (window->UpdateGeometry({ event.xconfigure.width, event.xconfigure.height })) {
+        case X11Window::Change::Nothing:
+            return std::nullopt;
+        case X11Window::Change::Size:
+            out.kind = EventKind::Resize;
+            out.size = window->ClientSize();
+            return out;
+        case X11Window::Change::BufferedPart:
+            // What comes into view was never painted.
+            out.kind = EventKind::BufferLost;
+            return out;
+        }
+        return std::nullopt;
     case DestroyNotify:
         if (event.xdestroywindow.window != window->Handle())
             return std::nullopt;

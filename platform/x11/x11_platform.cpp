@@ -4,10 +4,15 @@
 #include "platform/x11/x11_display.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -71,6 +76,28 @@ namespace {
         }
     }
 
+    // A server answers its connection's set-up at once; one that takes the connection and
+    // never answers would hold the start for good.
+    constexpr auto k_answer_deadline = std::chrono::seconds(5);
+
+    // The connection to $DISPLAY, null when it fails; nothing when the server has not answered
+    // by the deadline. XOpenDisplay has no deadline of its own, so it runs on a thread of its
+    // own, left waiting when the server does not answer: the program ends then.
+    std::optional<::Display*> ConnectWithDeadline()
+    {
+        auto connected = std::make_shared<std::promise<::Display*>>();
+        std::future<::Display*> connection = connected->get_future();
+        try {
+            std::thread([connected] { connected->set_value(XOpenDisplay(nullptr)); }).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: the connection is waited for here.
+            return XOpenDisplay(nullptr);
+        }
+        if (connection.wait_for(k_answer_deadline) != std::future_status::ready)
+            return std::nullopt;
+        return connection.get();
+    }
+
     // Why the screen's default visual cannot be drawn on, or nothing when it can.
     std::optional<std::string> Unsupported(::Display* connection)
     {
@@ -93,11 +120,14 @@ OpenedDisplay OpenX11Display(const ProgramIdentity& program)
     g_report_fault = program.report_fault;
     XSetErrorHandler(ReportProtocolError);
     XSetIOErrorHandler(ReportLostConnection);
-    ::Display* connection = XOpenDisplay(nullptr);
-    if (!connection) {
-        const char* name = std::getenv("DISPLAY");
-        return { nullptr, std::string("cannot open the X display \"") + (name ? name : "") + "\"" };
-    }
+    std::optional<::Display*> connected = ConnectWithDeadline();
+    const char* name = std::getenv("DISPLAY");
+    std::string quoted = std::string("\"") + (name ? name : "") + "\"";
+    if (!connected)
+        return { nullptr, "the X display " + quoted + " does not answer" };
+    ::Display* connection = *connected;
+    if (!connection)
+        return { nullptr, "cannot open the X display " + quoted };
     if (std::optional<std::string> why = Unsupported(connection)) {
         XCloseDisplay(connection);
         return { nullptr, *why };

@@ -43,14 +43,17 @@ X11Surface::~X11Surface()
     Release();
 }
 
-PixelBuffer X11Surface::Pixels(Size size)
+PixelBuffer X11Surface::Pixels(const Rect& part)
 {
     WaitForServer();
     // No more of a window can be seen than the screen shows: one resized from outside to
     // many times that (or an event that claims so) keeps a buffer of the screen's size.
     int screen = DefaultScreen(m_display);
-    size = { std::clamp(size.width, 1, DisplayWidth(m_display, screen)),
-        std::clamp(size.height, 1, DisplayHeight(m_display, screen)) };
+    Size size { std::clamp(part.width, 1, DisplayWidth(m_display, screen)),
+        std::clamp(part.height, 1, DisplayHeight(m_display, screen)) };
+    // What was put stands for another part of the window once the buffer moves.
+    if (part.x != m_part.x || part.y != m_part.y)
+        m_put = {};
     int have_width = m_image ? m_image->width : 0;
     int have_height = m_image ? m_image->height : 0;
     // A window that shrank far gives its memory back; one that grew gets room.
@@ -65,31 +68,40 @@ PixelBuffer X11Surface::Pixels(Size size)
         Allocate({ Grow(size.width, have_width, DisplayWidth(m_display, screen)),
             Grow(size.height, have_height, DisplayHeight(m_display, screen)) });
     }
-    m_size = size;
+    m_part = { part.x, part.y, size.width, size.height };
     // What grows back into view was not put at this size.
-    m_put = m_put.Intersected({ 0, 0, size.width, size.height });
+    m_put = m_put.Intersected(m_part);
+    const Point origin { part.x, part.y };
     if (m_in_place)
-        return { reinterpret_cast<uint8_t*>(m_image->data), size.width, size.height,
-            m_image->bytes_per_line };
-    return { reinterpret_cast<uint8_t*>(m_back.data()), size.width, size.height, m_image->width * 4 };
+        return { .data = reinterpret_cast<uint8_t*>(m_image->data),
+            .width = size.width,
+            .height = size.height,
+            .stride = m_image->bytes_per_line,
+            .origin = origin };
+    return { .data = reinterpret_cast<uint8_t*>(m_back.data()),
+        .width = size.width,
+        .height = size.height,
+        .stride = m_image->width * 4,
+        .origin = origin };
 }
 
 bool X11Surface::Put(Drawable target, GC gc, const Rect& area)
 {
     if (!m_image)
         return false;
-    Rect part = area.Intersected({ 0, 0, m_size.width, m_size.height });
+    Rect part = area.Intersected(m_part);
     if (part.IsEmpty())
         return false;
     if (!m_in_place) {
-        // The conversion writes into the image.
+        // The conversion writes into the image; the dither is laid over the window, not the buffer.
         WaitForServer();
         int bits_per_pixel = m_format.BitsPerPixel();
-        for (int y = part.y; y < part.Bottom(); ++y) {
-            const uint32_t* from = m_back.data() + size_t(y) * size_t(m_image->width) + size_t(part.x);
+        Rect in_buffer = part.Translated(-m_part.x, -m_part.y);
+        for (int y = in_buffer.y; y < in_buffer.Bottom(); ++y) {
+            const uint32_t* from = m_back.data() + size_t(y) * size_t(m_image->width) + size_t(in_buffer.x);
             auto* to = reinterpret_cast<uint8_t*>(m_image->data) + ptrdiff_t(y) * m_image->bytes_per_line
-                + ptrdiff_t(part.x) * bits_per_pixel / 8;
-            m_format.ConvertRow(from, to, part.width, part.x, y);
+                + ptrdiff_t(in_buffer.x) * bits_per_pixel / 8;
+            m_format.ConvertRow(from, to, in_buffer.width, part.x, y + m_part.y);
         }
     }
     Send(target, gc, part);
@@ -119,11 +131,13 @@ void X11Surface::PutBack(Drawable target, GC gc, const Rect& area)
 
 void X11Surface::Send(Drawable target, GC gc, const Rect& part)
 {
+    int from_x = part.x - m_part.x, from_y = part.y - m_part.y;
     if (UsesShm()) {
-        XShmPutImage(
-            m_display, target, gc, m_image, part.x, part.y, part.x, part.y, part.width, part.height, False);
+        XShmPutImage(m_display, target, gc, m_image, from_x, from_y, part.x, part.y, unsigned(part.width),
+            unsigned(part.height), False);
     } else {
-        XPutImage(m_display, target, gc, m_image, part.x, part.y, part.x, part.y, part.width, part.height);
+        XPutImage(m_display, target, gc, m_image, from_x, from_y, part.x, part.y, unsigned(part.width),
+            unsigned(part.height));
     }
 }
 

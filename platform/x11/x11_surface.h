@@ -25,11 +25,12 @@ public:
     X11Surface(const X11Surface&) = delete;
     X11Surface& operator=(const X11Surface&) = delete;
 
-    /// A buffer of the given size, cut to the screen's (the part of a larger window that
-    /// can be seen); its contents are undefined after it grew.
-    PixelBuffer Pixels(Size size);
-    /// Copies area (in buffer coordinates) to the same place in target.
-    /// False when nothing was sent: no image, or nothing of the area inside it.
+    /// A buffer for the part of the window given (in window coordinates), cut to the screen's
+    /// size: the part of a larger window that the screen shows. Its contents are undefined
+    /// after it grew or moved to another part.
+    PixelBuffer Pixels(const Rect& part);
+    /// Copies area (in window coordinates) from the buffer to the same place in target.
+    /// False when nothing was sent: no image, or nothing of the area inside the buffer's part.
     bool Put(Drawable target, GC gc, const Rect& area);
     /// After a series of Puts: returns once the server has read the buffer, so
     /// that it may be drawn on again.
@@ -57,10 +58,11 @@ private:
     std::vector<uint32_t> m_back;
     XImage* m_image { nullptr };
     XShmSegmentInfo m_shm {};
-    Size m_size {};
-    // Bounds what was put since the image was made. A new image comes with a new
-    // size, which the program paints whole before it presents any of it, so
-    // nothing unpainted lies inside.
+    // The part of the window the buffer holds, in window coordinates.
+    Rect m_part {};
+    // Bounds what was put since the image was made or moved to another part, in window
+    // coordinates. A new image comes with a new size or place, which the program paints
+    // whole before it presents any of it, so nothing unpainted lies inside.
     Rect m_put {};
     // A shared segment the server may still be reading after a PutBack.
     bool m_server_reading { false };

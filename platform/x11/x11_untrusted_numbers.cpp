@@ -2,6 +2,7 @@
 #include "platform/x11/x11_untrusted_numbers.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 
 namespace platform {
@@ -30,6 +31,22 @@ FrameExtents FrameExtentsFrom(std::span<const long> values, Size screen)
             return {};
     }
     return { int(values[0]), int(values[1]), int(values[2]), int(values[3]) };
+}
+
+FrameExtents FrameFittingIn(const FrameExtents& frame, Size outer)
+{
+    // In 64 bits: the extents are bounded by the screen, the outer size may be anything.
+    auto fits = [](int before, int after, int side) { return 2 * (int64_t(before) + after) <= side; };
+    FrameExtents fitting {};
+    if (fits(frame.left, frame.right, outer.width)) {
+        fitting.left = frame.left;
+        fitting.right = frame.right;
+    }
+    if (fits(frame.top, frame.bottom, outer.height)) {
+        fitting.top = frame.top;
+        fitting.bottom = frame.bottom;
+    }
+    return fitting;
 }
 
 }

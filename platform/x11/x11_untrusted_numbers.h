@@ -21,4 +21,10 @@ int DpiFromResource(const char* text);
 /// screen's side it lies along. A frame larger than that would leave no window inside.
 FrameExtents FrameExtentsFrom(std::span<const long> values, Size screen);
 
+/// The part of a frame that a window of the given outer size has room for: along each
+/// axis the two extents where they leave at least half the outer side inside, else none
+/// along it. Extents each within bounds can still add up to more than the window they
+/// frame; taken whole they would collapse the window to nothing.
+FrameExtents FrameFittingIn(const FrameExtents& frame, Size outer);
+
 }

@@ -2,6 +2,7 @@
 #include "platform/x11/x11_window.h"
 
 #include "platform/x11/x11_error_trap.h"
+#include "platform/x11/x11_untrusted_numbers.h"
 
 #include <algorithm>
 #include <utility>
@@ -38,6 +39,7 @@ X11Window::X11Window(X11Display& display, const WindowOptions& options)
     , m_connection(display.Connection())
     , m_kind(options.kind)
     , m_surface(display.Connection(), display.Shm(), display.PixelFormat())
+    , m_position { options.outer.x, options.outer.y }
 {
     const X11Atoms& atoms = m_display.Atoms();
     const Rect& outer = options.outer;
@@ -227,7 +229,7 @@ void X11Window::Mapped()
 
 PixelBuffer X11Window::BackBuffer()
 {
-    PixelBuffer buffer = m_surface.Pixels(m_size);
+    PixelBuffer buffer = m_surface.Pixels(BufferedPart());
     buffer.depth = m_display.Depth();
     return buffer;
 }
@@ -236,24 +238,48 @@ void X11Window::Present(std::span<const Rect> areas)
 {
     if (m_destroyed)
         return;
-    const Rect whole { 0, 0, m_size.width, m_size.height };
+    const Rect buffered = BufferedPart();
     unsigned long first_request = NextRequest(m_connection);
     bool put_whole = false;
     for (const Rect& area : areas) {
-        Rect part = area.Intersected(whole);
-        put_whole |= m_surface.Put(m_handle, m_gc, part) && part == whole;
+        Rect part = area.Intersected(buffered);
+        put_whole |= m_surface.Put(m_handle, m_gc, part) && part == buffered;
     }
     m_surface.Finish();
     if (put_whole)
-        m_whole_put = WholePut { first_request, m_size };
+        m_whole_put = WholePut { first_request, buffered };
 }
 
-bool X11Window::UpdateSize(Size size)
+X11Window::Change X11Window::UpdateGeometry(Size size)
 {
-    if (size == m_size)
-        return false;
-    m_size = size;
-    return true;
+    Rect buffered = BufferedPart();
+    // A move shows in the event's coordinates only where no manager framed the window, and a
+    // manager's synthetic event may say anything: the server tells where the window is.
+    ::Window child = None;
+    Point position;
+    if (!m_destroyed
+        && XTranslateCoordinates(
+            m_connection, m_handle, m_display.Root(), 0, 0, &position.x, &position.y, &child))
+        m_position = position;
+    if (size != m_size) {
+        m_size = size;
+        return Change::Size;
+    }
+    return BufferedPart() == buffered ? Change::Nothing : Change::BufferedPart;
+}
+
+Rect X11Window::BufferedPart() const
+{
+    int screen = m_display.Screen();
+    // The window's side, or a screen's length of it from where the screen's edge cuts it.
+    auto along = [](int position, int side, int screen_side, int& start, int& length) {
+        length = std::min(side, screen_side);
+        start = std::clamp(-position, 0, std::max(side - length, 0));
+    };
+    Rect part;
+    along(m_position.x, m_size.width, DisplayWidth(m_connection, screen), part.x, part.width);
+    along(m_position.y, m_size.height, DisplayHeight(m_connection, screen), part.y, part.height);
+    return part;
 }
 
 void X11Window::Expose(const Rect& area, unsigned long serial, bool last)
@@ -262,8 +288,8 @@ void X11Window::Expose(const Rect& area, unsigned long serial, bool last)
     // already. That is what a window mapped without a manager gets: its first paint is sent
     // before the map's exposure is read, and putting it back would only cost the server
     // another copy of the window.
-    bool mended = m_whole_put && serial < m_whole_put->first_request
-        && area.Intersected({ 0, 0, m_whole_put->size.width, m_whole_put->size.height }) == area;
+    bool mended
+        = m_whole_put && serial < m_whole_put->first_request && area.Intersected(m_whole_put->part) == area;
     if (!mended && m_exposed) {
         int left = std::min(m_exposed->x, area.x), top = std::min(m_exposed->y, area.y);
         int right = std::max(m_exposed->Right(), area.Right());
@@ -280,8 +306,9 @@ void X11Window::Expose(const Rect& area, unsigned long serial, bool last)
 
 Size X11Window::ClientSizeFor(const Rect& outer) const
 {
-    return { std::clamp(outer.width - m_extents.left - m_extents.right, 1, MaxSide(m_connection, Width)),
-        std::clamp(outer.height - m_extents.top - m_extents.bottom, 1, MaxSide(m_connection, Height)) };
+    FrameExtents frame = FrameFittingIn(m_extents, { outer.width, outer.height });
+    return { std::clamp(outer.width - frame.left - frame.right, 1, MaxSide(m_connection, Width)),
+        std::clamp(outer.height - frame.top - frame.bottom, 1, MaxSide(m_connection, Height)) };
 }
 
 void X11Window::WriteNormalHints(const Rect& outer, Size client)

@@ -37,8 +37,15 @@ public:
     /// The server destroyed the window for another client: nothing is sent for it any more.
     void MarkDestroyed() { m_destroyed = true; }
     bool InputEnabled() const { return m_input_enabled; }
-    /// True when the size differs from the one last reported.
-    bool UpdateSize(Size size);
+    /// What a configure of the window changed of what the program draws.
+    enum class Change {
+        Nothing,
+        Size,
+        // The buffer of a window larger than the screen holds another part of it now.
+        BufferedPart,
+    };
+    /// Takes in the size a configure reports, and reads where the window now is on the screen.
+    Change UpdateGeometry(Size size);
     /// Collects a series of exposures, made when the server had done the request numbered
     /// `serial`, and puts back what was last presented there once the last came.
     void Expose(const Rect& area, unsigned long serial, bool last);
@@ -47,6 +54,9 @@ public:
 
 private:
     Size ClientSizeFor(const Rect& outer) const;
+    /// The part of the window its buffer holds: all of it along a side the screen can show
+    /// whole, else a screen's length that covers what of it is on the screen.
+    Rect BufferedPart() const;
     void WriteNormalHints(const Rect& outer, Size client);
     void WriteInitialState(int state);
     void WriteNetWmState();
@@ -61,11 +71,13 @@ private:
     XWMHints m_hints {};
     FrameExtents m_extents {};
     Size m_size {};
+    // Where the client area's corner is on the screen, as last read from the server.
+    Point m_position {};
     std::optional<Rect> m_exposed;
-    // The last present of the whole window: its first request and the size it covered.
+    // The last present of the whole buffer: its first request and the part of the window it covered.
     struct WholePut {
         unsigned long first_request;
-        Size size;
+        Rect part;
     };
     std::optional<WholePut> m_whole_put;
     bool m_mapped { false };

@@ -486,4 +486,76 @@ TEST(WithoutWindowManager, TheWindowOpensAtTheStoredPlaceAndSize)
     waitpid(pid, nullptr, 0);
 }
 
+// A manager that only says what frames it gives, wider and taller than the stored window
+// though each side is within a quarter of the screen: the window keeps its stored size, and
+// the box that tells of the damaged picture shows, at a size that can be read.
+TEST(UnderAManagerWhoseFramesDoNotFit, TheWindowKeepsItsSizeAndTheErrorBoxShows)
+{
+    for (std::vector<long> frame :
+        { std::vector<long> { 320, 320, 256, 256 }, std::vector<long> { 250, 250, 0, 0 } }) {
+        SCOPED_TRACE(testing::PrintToString(frame));
+        test_support::Xvfb server({ .screen = "1280x1024x24" });
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        Window root = DefaultRootWindow(display);
+        Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+        Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+        Window manager = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+        long id = long(manager);
+        for (Window on : { manager, root })
+            XChangeProperty(
+                display, on, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&id), 1);
+        XSelectInput(display, root, SubstructureNotifyMask);
+        XSync(display, False);
+
+        pid_t pid = Start({ CORRUPT_PICTURE_BINARY });
+        std::optional<XWindowAttributes> main, box;
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while ((!main || !box) && std::chrono::steady_clock::now() < deadline) {
+            while (XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                Window asking = event.type == ClientMessage && event.xclient.message_type == request
+                    ? event.xclient.window
+                    : event.type == MapNotify ? event.xmap.window
+                                              : 0;
+                if (asking)
+                    XChangeProperty(display, asking, extents, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(frame.data()), 4);
+            }
+            Window root_return, parent;
+            Window* children = nullptr;
+            unsigned count = 0;
+            XQueryTree(display, root, &root_return, &parent, &children, &count);
+            for (unsigned i = 0; i < count; ++i) {
+                XWindowAttributes attributes {};
+                XTextProperty name {};
+                if (!XGetWindowAttributes(display, children[i], &attributes)
+                    || attributes.map_state != IsViewable || !XGetWMName(display, children[i], &name))
+                    continue;
+                // The name is UTF-8, which XFetchName does not hand out.
+                std::string title(reinterpret_cast<char*>(name.value), name.nitems);
+                XFree(name.value);
+                if (title == "Form1")
+                    main = attributes;
+                else if (title == "zoom_corrupt_picture")
+                    box = attributes;
+            }
+            if (children)
+                XFree(children);
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_TRUE(main) << "no window";
+        EXPECT_EQ(main->width, 496);
+        EXPECT_EQ(main->height, 486);
+        ASSERT_TRUE(box) << "no error box";
+        EXPECT_GE(box->width, 200);
+        EXPECT_GE(box->height, 60);
+        XCloseDisplay(display);
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
 }

@@ -35,6 +35,16 @@ gzip -t "$prefix/share/man/man1/zoom.1.gz" || fail "the manual page is not gzipp
 warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/zoom.1.gz" 2>&1 >"$work/zoom.txt")
 [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
 grep -q '^EXIT STATUS' "$work/zoom.txt" || fail "the manual page does not render"
+# The page names the systems the program runs on and every variable it reads itself (what the
+# libraries read for it is named by hand).
+page=$(zcat "$prefix/share/man/man1/zoom.1.gz")
+for system in Wayland X Windows; do
+    grep -qw "$system" <<<"$page" || fail "the manual page does not name $system"
+done
+for name in $(grep -rhoE 'getenv\("[A-Za-z_]+"\)' "$source/app" "$source/platform" "$source/toolkit" \
+    | sed -E 's/.*"(.*)".*/\1/' | sort -u); do
+    grep -qw -- "$name" <<<"$page" || fail "the manual page does not name $name, which the program reads"
+done
 
 (cd "$build" && cpack -G DEB -B "$work/deb" >/dev/null) || fail "cpack"
 deb=$(ls "$work"/deb/zoom_*.deb)

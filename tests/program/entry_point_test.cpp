@@ -3,6 +3,8 @@
 #include "tests/support/headless_app.h"
 #include "toolkit/core/exception.h"
 #include "toolkit/error_report.h"
+#include "toolkit/graphics/canvas.h"
+#include "toolkit/graphics/colors.h"
 #include "toolkit/message_form.h"
 #include "ui/Unit1.h"
 
@@ -198,19 +200,34 @@ TEST(EntryPoint, WindowsDestroyedByAnotherProgramCountAsClosed)
     EXPECT_TRUE(session.steps.empty());
 }
 
-// A control that paints nothing, and fails for want of memory while told to.
+// A control that paints nothing, and fails for want of memory while told to, after it drew
+// part of itself.
 class Starving : public TControl {
 public:
     using TControl::TControl;
     bool starving { false };
     int painted { 0 };
-    void Paint(TCanvas&) override
+    void Paint(TCanvas& canvas) override
     {
-        if (starving)
+        if (starving) {
+            canvas.FillRect({ 0, 0, Width(), Height() }, clBlack);
             throw std::bad_alloc();
+        }
         ++painted;
     }
 };
+
+// The first step of a shortage: a starving control on the window, and a new size that paints it.
+void StartStarving(Session& session, Starving*& starving)
+{
+    session.Then([&session, &starving] {
+        starving = TComponent::Create<Starving>(Form1);
+        starving->SetBounds(0, 0, 50, 50);
+        starving->SetParent(Form1);
+        starving->starving = true;
+        session.app.Post(*Form1, { .kind = platform::EventKind::Resize, .size = { 1920, 1080 } });
+    });
+}
 
 // Out of memory while painting the window (maximised under a tight memory limit, say): the
 // box says so and the window is not painted under it, where it would fail again and end the
@@ -219,13 +236,7 @@ TEST(EntryPoint, APaintOutOfMemoryIsReportedOnceAndTriedAgainAfterTheBox)
 {
     Session session;
     Starving* starving = nullptr;
-    session.Then([&] {
-        starving = TComponent::Create<Starving>(Form1);
-        starving->SetBounds(0, 0, 50, 50);
-        starving->SetParent(Form1);
-        starving->starving = true;
-        session.app.Post(*Form1, { .kind = platform::EventKind::Resize, .size = { 1920, 1080 } });
-    });
+    StartStarving(session, starving);
     session.Then([&] {
         TMessageForm* box = test_support::OpenErrorBox();
         ASSERT_NE(box, nullptr);
@@ -247,6 +258,48 @@ TEST(EntryPoint, APaintOutOfMemoryIsReportedOnceAndTriedAgainAfterTheBox)
     });
     EXPECT_EQ(session.Run([](TApplication& app) { app.CreateForm(Form1); }), 0);
     EXPECT_TRUE(session.steps.empty());
+}
+
+// Memory stays short (the window maximised under a tight limit, say): one box says so; once
+// it is answered the window paints what memory allows, what does not fit in the colour behind
+// it, with no box again until the window takes another size. A close request ends the
+// program with exit code 0 even while a box is up.
+TEST(EntryPoint, ALastingShortageGivesOneBoxAndTheWindowCanStillBeClosed)
+{
+    Session session;
+    Starving* starving = nullptr;
+    int presents = 0;
+    auto behind_the_control = [&] { return HeadlessApp::WindowOf(*Form1).PresentedPixel(10, 10); };
+    StartStarving(session, starving);
+    session.AnswerBox();
+    session.Then([&] {
+        EXPECT_EQ(test_support::OpenErrorBox(), nullptr) << "a box after the box";
+        EXPECT_EQ(behind_the_control(), toolkit::ColorToRGB(Form1->Color()));
+        presents = HeadlessApp::WindowOf(*Form1).Presents();
+        // What else comes under a lasting shortage: the window's buffer lost, the slider moved.
+        session.app.Post(*Form1, { .kind = platform::EventKind::BufferLost });
+        session.app.KeyDown(*Form1, platform::Key::Home);
+        session.app.KeyDown(*Form1, platform::Key::End);
+    });
+    session.Then([&] {
+        EXPECT_EQ(test_support::OpenErrorBox(), nullptr) << "a box after the box";
+        EXPECT_GT(HeadlessApp::WindowOf(*Form1).Presents(), presents) << "nothing painted since";
+        EXPECT_EQ(behind_the_control(), toolkit::ColorToRGB(Form1->Color()));
+        EXPECT_EQ(Form1->TrackBar1->Position(), 1000);
+        // Another size is another try, and a shortage there is told anew.
+        session.app.Post(*Form1, { .kind = platform::EventKind::Resize, .size = { 1280, 1024 } });
+    });
+    session.Then([&] {
+        TMessageForm* box = test_support::OpenErrorBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->Text(), "Out of memory.");
+        EXPECT_FALSE(Form1->Enabled());
+        session.app.Post(*Form1, { .kind = platform::EventKind::CloseRequest });
+    });
+    EXPECT_EQ(session.Run([](TApplication& app) { app.CreateForm(Form1); }), 0);
+    EXPECT_TRUE(session.steps.empty());
+    ASSERT_EQ(session.boxes.size(), 1u);
+    EXPECT_EQ(session.boxes[0].text, "Out of memory.");
 }
 
 TEST(EntryPoint, TheMaximisedStartUpStateOpensTheWindowMaximised)

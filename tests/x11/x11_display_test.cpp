@@ -4,6 +4,11 @@
 
 #include "tests/x11/x11_server_test.h"
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/un.h>
+
 namespace x11_test {
 
 TEST_F(X11WithoutManager, ReportsTheScreen)
@@ -230,6 +235,31 @@ TEST(X11Open, DrawsOnScreensOfEveryDepthAndSaysWhenThereIsNoServer)
     unsetenv("DISPLAY");
     EXPECT_FALSE(opened.display);
     EXPECT_EQ(opened.failure, "cannot open the X display \":4095\"");
+}
+
+// A socket where the display's server would listen, which takes the connection and never
+// answers: the start gives up with one line instead of waiting for good.
+TEST(X11Open, ADisplayThatNeverAnswersIsGivenUp)
+{
+    // The test servers live on :90 to :189, and :4095 stays free for the test above.
+    const std::string path = "/tmp/.X11-unix/X4094";
+    mkdir("/tmp/.X11-unix", 01777);
+    unlink(path.c_str());
+    int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+        << std::strerror(errno);
+    ASSERT_EQ(listen(listening, 4), 0);
+    setenv("DISPLAY", ":4094", 1);
+    platform::OpenedDisplay opened = OpenAsProgram();
+    unsetenv("DISPLAY");
+    close(listening);
+    unlink(path.c_str());
+    EXPECT_FALSE(opened.display);
+    EXPECT_EQ(opened.failure, "the X display \":4094\" does not answer");
 }
 
 TEST(X11Open, FallsBackToPlainImagesWhenTheServerCannotMapSharedMemory)

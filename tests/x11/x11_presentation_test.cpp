@@ -114,7 +114,7 @@ TEST_F(X11WithoutManager, SurfaceCopiesPixelsWithAndWithoutSharedMemory)
                 platform::X11PixelFormat::ByteOrder::LeastSignificantFirst);
             platform::X11Surface surface(connection, shm_policy, format);
             for (Size size : { Size { 100, 50 }, Size { 320, 240 } }) {
-                platform::PixelBuffer buffer = surface.Pixels(size);
+                platform::PixelBuffer buffer = surface.Pixels({ 0, 0, size.width, size.height });
                 ASSERT_EQ((Size { buffer.width, buffer.height }), size);
                 // The segment is either in use or turned down for good.
                 EXPECT_EQ(surface.UsesShm(), shm_policy.Allowed());

@@ -7,6 +7,7 @@
 
 using platform::DpiFromResource;
 using platform::FrameExtentsFrom;
+using platform::FrameFittingIn;
 
 TEST(UntrustedNumbers, DpiIsARealNumberWithinReason)
 {
@@ -66,5 +67,35 @@ TEST(UntrustedNumbers, FrameExtentsLeaveTheWindowRoom)
         EXPECT_EQ(frame.right, c.frame.right);
         EXPECT_EQ(frame.top, c.frame.top);
         EXPECT_EQ(frame.bottom, c.frame.bottom);
+    }
+}
+
+TEST(UntrustedNumbers, AFrameCountsOnlyWhereItLeavesTheWindowHalfItsSide)
+{
+    using platform::FrameExtents;
+    struct Case {
+        const char* what;
+        FrameExtents frame;
+        platform::Size outer;
+        FrameExtents fitting;
+    };
+    for (const Case& c : {
+             Case { "a usual frame", { 4, 4, 24, 4 }, { 496, 486 }, { 4, 4, 24, 4 } },
+             Case { "exactly half of each side", { 124, 124, 200, 43 }, { 496, 486 }, { 124, 124, 200, 43 } },
+             // Each extent within a quarter of a 1280 x 1024 screen, together more than the window.
+             Case { "wider and taller than the window", { 320, 320, 256, 256 }, { 496, 486 }, {} },
+             Case { "only wider", { 250, 250, 0, 0 }, { 496, 486 }, {} },
+             Case { "sides too wide, the caption kept", { 250, 250, 24, 4 }, { 496, 486 }, { 0, 0, 24, 4 } },
+             Case { "a pixel past half", { 125, 124, 0, 0 }, { 496, 486 }, {} },
+             Case { "no window at all", { 4, 4, 24, 4 }, { 0, -5 }, {} },
+             Case { "a window at the integer limit", { 4, 4, 24, 4 }, { 0x7FFFFFFF, 0x7FFFFFFF },
+                 { 4, 4, 24, 4 } },
+         }) {
+        SCOPED_TRACE(c.what);
+        FrameExtents fitting = FrameFittingIn(c.frame, c.outer);
+        EXPECT_EQ(fitting.left, c.fitting.left);
+        EXPECT_EQ(fitting.right, c.fitting.right);
+        EXPECT_EQ(fitting.top, c.fitting.top);
+        EXPECT_EQ(fitting.bottom, c.fitting.bottom);
     }
 }

@@ -121,6 +121,43 @@ TEST_F(X11WithoutManager, DialogIsAModalFixedSizeTransientOfItsOwner)
     EXPECT_EQ((Size { hints.max_width, hints.max_height }), (Size { 320, 240 }));
 }
 
+// Frame extents each within bounds can still add up to more than the window: the stored outer
+// size then keeps what of the frame fits in it, and the client area never collapses.
+TEST_F(X11WithoutManager, AFrameWiderOrTallerThanTheWindowLeavesItItsStoredSize)
+{
+    struct Case {
+        const char* what;
+        std::vector<long> extents;
+        WindowKind kind;
+        Rect outer;
+        Size client;
+    };
+    for (const Case& c : {
+             Case { "wider and taller", { 320, 320, 256, 256 }, WindowKind::Main, k_requested, { 496, 486 } },
+             Case { "wider only", { 250, 250, 0, 0 }, WindowKind::Main, k_requested, { 496, 486 } },
+             Case {
+                 "wider, with a caption", { 250, 250, 30, 6 }, WindowKind::Main, k_requested, { 496, 450 } },
+             Case { "the error box's first window", { 320, 320, 256, 256 }, WindowKind::Dialog,
+                 { 0, 0, 200, 200 }, { 200, 200 } },
+             Case {
+                 "a frame that fits", { 4, 4, 24, 4 }, WindowKind::Dialog, { 0, 0, 200, 200 }, { 192, 172 } },
+         }) {
+        SCOPED_TRACE(c.what);
+        auto window = CreateWindow(display(), { 0, 0, 100, 100 }, c.kind);
+        SyncBackend();
+        // What a manager writes when asked what frame the window gets.
+        XChangeProperty(probe().Connection(), HandleOf(*window), probe().Intern("_NET_FRAME_EXTENTS"),
+            XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(c.extents.data()), 4);
+        XSync(probe().Connection(), False);
+        window->SetOuterBounds(c.outer);
+        auto resize = PumpUntilKind(display(), EventKind::Resize, window.get());
+        ASSERT_TRUE(resize);
+        EXPECT_EQ(resize->size, c.client);
+        Rect geometry = probe().Geometry(HandleOf(*window));
+        EXPECT_EQ((Size { geometry.width, geometry.height }), c.client);
+    }
+}
+
 TEST_F(X11WithoutManager, ResizeIsReportedOnlyWhenTheSizeChanges)
 {
     auto window = CreateWindow(display(), k_requested);
@@ -205,6 +242,45 @@ TEST_F(X11WithoutManager, AWindowLargerThanTheScreenKeepsABufferOfTheScreensSize
         window.reset();
         SyncBackend();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+}
+
+// A window larger than the screen moved to wherever its corner lies off the screen: its buffer
+// holds what of it the screen shows, is painted whole anew, and that is what the screen shows.
+TEST_F(X11WithoutManager, TheBufferOfAWindowLargerThanTheScreenFollowsItOffTheScreen)
+{
+    auto window = CreateWindow(display(), { 0, 0, 2400, 1600 });
+    ShowAndWaitUntilMapped(*window);
+    ::Window handle = HandleOf(*window);
+    auto paint_and_present = [&] {
+        platform::PixelBuffer buffer = window->BackBuffer();
+        // The pattern is laid over the window, so a buffer of the wrong part shows as wrong pixels.
+        Paint(buffer, [&](int x, int y) { return Pattern(x + buffer.origin.x, y + buffer.origin.y); });
+        window->Present(std::array { Rect { 0, 0, 2400, 1600 } });
+        SyncBackend();
+    };
+    paint_and_present();
+    struct Case {
+        const char* what;
+        Point corner;
+    };
+    for (Case c :
+        { Case { "left of and above the screen", { -1000, -700 } }, Case { "less far", { -200, -100 } },
+            Case { "left only", { -300, 0 } }, Case { "back at the screen's corner", { 0, 0 } } }) {
+        SCOPED_TRACE(c.what);
+        XMoveWindow(probe().Connection(), handle, c.corner.x, c.corner.y);
+        XSync(probe().Connection(), False);
+        // The program repaints what its buffer now holds, as after any loss of the buffer.
+        ASSERT_TRUE(PumpUntilKind(display(), EventKind::BufferLost, window.get()));
+        paint_and_present();
+        Rect shown = Rect { c.corner.x, c.corner.y, 2400, 1600 }.Intersected({ 0, 0, 1920, 1200 });
+        std::vector<uint32_t> screen = probe().Pixels(probe().Root(), shown);
+        int wrong = 0;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+                wrong += screen[size_t(y) * size_t(shown.width) + size_t(x)]
+                    != Pattern(shown.x + x - c.corner.x, shown.y + y - c.corner.y);
+        EXPECT_EQ(wrong, 0) << "of " << shown.width << " x " << shown.height;
     }
 }
 

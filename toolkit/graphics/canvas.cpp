@@ -51,10 +51,12 @@ void TCanvas::ClipTo(platform::Rect area)
 {
     cairo_restore(m_cr);
     cairo_save(m_cr);
-    m_origin = {};
-    m_device_clip = area.Intersected({ 0, 0, m_target.width, m_target.height });
+    m_origin = { -m_target.origin.x, -m_target.origin.y };
+    m_device_clip
+        = area.Translated(m_origin.x, m_origin.y).Intersected({ 0, 0, m_target.width, m_target.height });
     cairo_rectangle(m_cr, m_device_clip.x, m_device_clip.y, m_device_clip.width, m_device_clip.height);
     cairo_clip(m_cr);
+    cairo_translate(m_cr, m_origin.x, m_origin.y);
 }
 
 void TCanvas::SetSource(TColor color)

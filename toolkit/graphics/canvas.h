@@ -37,8 +37,9 @@ public:
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
 
-    /// Starts on another rectangle of the buffer: the origin back at the buffer's
-    /// corner, the clip the rectangle. Only on a canvas with no parts alive.
+    /// Starts on another rectangle of the client area: the origin back at the client area's
+    /// corner (the buffer's unless it holds only a part), the clip the rectangle. Only on a
+    /// canvas with no parts alive.
     void ClipTo(platform::Rect area);
     /// What may be drawn, in this canvas's coordinates.
     platform::Rect ClipRect() const { return m_device_clip.Translated(-m_origin.x, -m_origin.y); }
