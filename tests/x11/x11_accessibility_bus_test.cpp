@@ -271,8 +271,8 @@ TEST_F(X11AccessibilityBus, ABusThatNeverAnswersIsLeftWithOneLineAndTriedAgainOn
     EXPECT_FALSE(display().AccessibilityActive());
 
     ASSERT_TRUE(PumpUntil([&] { return !m_lines.empty(); }));
-    EXPECT_EQ(m_lines.front(),
-        "cannot join the accessibility bus at " + hanging.Address() + ": no answer in 5 s");
+    EXPECT_EQ(
+        m_lines.front(), "cannot join the accessibility bus at " + hanging.Address() + ": no answer in 5 s");
 
     // The same address written again is not tried again; the next one is, and told once too.
     HangingSocket next(m_sockets.Path("next"));
@@ -282,7 +282,8 @@ TEST_F(X11AccessibilityBus, ABusThatNeverAnswersIsLeftWithOneLineAndTriedAgainOn
     ASSERT_TRUE(PumpUntil([&] { return next.Accepted() == 1; }));
     EXPECT_EQ(hanging.Accepted(), 1);
     ASSERT_TRUE(PumpUntil([&] { return m_lines.size() == 2; }));
-    EXPECT_EQ(m_lines.back(), "cannot join the accessibility bus at " + next.Address() + ": no answer in 5 s");
+    EXPECT_EQ(
+        m_lines.back(), "cannot join the accessibility bus at " + next.Address() + ": no answer in 5 s");
     EXPECT_FALSE(display().AccessibilityActive());
 }
 
@@ -294,7 +295,8 @@ TEST_F(X11AccessibilityBus, ASocketThatNeverAcceptsHoldsNoWaitEither)
     display().NextEvent(display().Now() + 100ms);
     ASSERT_FALSE(watchdog.Finish()) << "a wait of 100 ms with a socket that never accepts froze the window";
     ASSERT_TRUE(PumpUntil([&] { return !m_lines.empty(); }));
-    EXPECT_EQ(m_lines.front(), "cannot join the accessibility bus at " + full.Address() + ": no answer in 5 s");
+    EXPECT_EQ(
+        m_lines.front(), "cannot join the accessibility bus at " + full.Address() + ": no answer in 5 s");
 }
 
 TEST_F(X11AccessibilityBus, EachBadAddressIsToldOnceHoweverOftenItIsWritten)
@@ -326,7 +328,8 @@ TEST_F(X11AccessibilityBus, EachBadAddressIsToldOnceHoweverOftenItIsWritten)
     std::vector<std::string> expected_starts = {
         "cannot join the accessibility bus at " + missing + ": ",
         "cannot join the accessibility bus at " + nonsense + ": ",
-        "cannot join the accessibility bus at " + program + ": the transport \"unixexec\" is not one that only connects",
+        "cannot join the accessibility bus at " + program
+            + ": the transport \"unixexec\" is not one that only connects",
     };
     ASSERT_EQ(m_lines.size(), expected_starts.size());
     for (size_t i = 0; i < expected_starts.size(); ++i)
