@@ -409,16 +409,10 @@ void WaylandDisplay::ServiceBuses()
             m_session_watch.reset();
         }
     }
-    switch (m_bus.Service(now)) {
-    case AtspiBus::Change::Unchanged:
+    if (m_bus.Service(now) == AtspiBus::Change::Unchanged)
         return;
-    case AtspiBus::Change::Joined:
-        for (const auto& [surface, window] : m_windows)
-            window->ServeAccessibleTree();
-        break;
-    case AtspiBus::Change::Left:
-        break;
-    }
+    for (const auto& [surface, window] : m_windows)
+        window->ServeAccessibleTree();
     m_ready.push_back({ .kind = EventKind::AccessibilityChanged });
 }
 

@@ -179,16 +179,10 @@ void X11Display::Wait(std::optional<Clock::time_point> deadline)
 
 bool X11Display::ServiceAccessibilityBus()
 {
-    switch (m_bus.Service(Clock::now())) {
-    case AtspiBus::Change::Unchanged:
+    if (m_bus.Service(Clock::now()) == AtspiBus::Change::Unchanged)
         return false;
-    case AtspiBus::Change::Joined:
-        for (const auto& [handle, window] : m_windows)
-            window->ServeAccessibleTree();
-        break;
-    case AtspiBus::Change::Left:
-        break;
-    }
+    for (const auto& [handle, window] : m_windows)
+        window->ServeAccessibleTree();
     m_ready.push_back({ .kind = EventKind::AccessibilityChanged });
     return true;
 }

@@ -36,19 +36,41 @@ namespace {
         std::string m_path;
     };
 
+    sockaddr_un UnixAddress(const std::string& path)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        return address;
+    }
+
+    // A socket listening at the path with room for that many connections not yet accepted.
+    int Listen(const std::string& path, int backlog)
+    {
+        sockaddr_un address = UnixAddress(path);
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || listen(fd, backlog) != 0)
+            throw std::runtime_error("cannot listen on " + path);
+        return fd;
+    }
+
+    // A connection to the path, made without waiting: false where it would have to wait.
+    bool ConnectAtOnce(int fd, const std::string& path)
+    {
+        sockaddr_un address = UnixAddress(path);
+        return connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+
     // A listening socket that accepts every connection and never reads or answers on any.
     class HangingSocket {
     public:
         explicit HangingSocket(std::string path)
             : m_path(std::move(path))
-            , m_listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+            , m_listener(Listen(m_path, 16))
         {
-            sockaddr_un address {};
-            address.sun_family = AF_UNIX;
-            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", m_path.c_str());
-            if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-                || listen(m_listener, 16) != 0 || pipe2(m_stop, O_CLOEXEC) != 0)
-                throw std::runtime_error("cannot listen on " + m_path);
+            if (pipe2(m_stop, O_CLOEXEC) != 0)
+                throw std::runtime_error("cannot make a pipe");
             m_thread = std::thread([this] { AcceptForEver(); });
         }
         ~HangingSocket()
@@ -106,18 +128,13 @@ namespace {
     public:
         explicit FullSocket(std::string path)
             : m_path(std::move(path))
-            , m_listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+            , m_listener(Listen(m_path, 0))
             , m_queued(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0))
         {
-            sockaddr_un address {};
-            address.sun_family = AF_UNIX;
-            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", m_path.c_str());
-            auto* any = reinterpret_cast<sockaddr*>(&address);
-            if (bind(m_listener, any, sizeof address) != 0 || listen(m_listener, 0) != 0
-                || connect(m_queued, any, sizeof address) != 0)
+            if (!ConnectAtOnce(m_queued, m_path))
                 throw std::runtime_error("cannot fill the queue of " + m_path);
             int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            bool full = connect(probe, any, sizeof address) != 0 && errno == EAGAIN;
+            bool full = !ConnectAtOnce(probe, m_path) && errno == EAGAIN;
             close(probe);
             if (!full)
                 throw std::runtime_error("the queue of " + m_path + " is not full");
@@ -271,8 +288,8 @@ TEST_F(X11AccessibilityBus, ABusThatNeverAnswersIsLeftWithOneLineAndTriedAgainOn
     EXPECT_FALSE(display().AccessibilityActive());
 
     ASSERT_TRUE(PumpUntil([&] { return !m_lines.empty(); }));
-    EXPECT_EQ(m_lines.front(),
-        "cannot join the accessibility bus at " + hanging.Address() + ": no answer in 5 s");
+    EXPECT_EQ(
+        m_lines.front(), "cannot join the accessibility bus at " + hanging.Address() + ": no answer in 5 s");
 
     // The same address written again is not tried again; the next one is, and told once too.
     HangingSocket next(m_sockets.Path("next"));
@@ -282,7 +299,8 @@ TEST_F(X11AccessibilityBus, ABusThatNeverAnswersIsLeftWithOneLineAndTriedAgainOn
     ASSERT_TRUE(PumpUntil([&] { return next.Accepted() == 1; }));
     EXPECT_EQ(hanging.Accepted(), 1);
     ASSERT_TRUE(PumpUntil([&] { return m_lines.size() == 2; }));
-    EXPECT_EQ(m_lines.back(), "cannot join the accessibility bus at " + next.Address() + ": no answer in 5 s");
+    EXPECT_EQ(
+        m_lines.back(), "cannot join the accessibility bus at " + next.Address() + ": no answer in 5 s");
     EXPECT_FALSE(display().AccessibilityActive());
 }
 
@@ -294,7 +312,8 @@ TEST_F(X11AccessibilityBus, ASocketThatNeverAcceptsHoldsNoWaitEither)
     display().NextEvent(display().Now() + 100ms);
     ASSERT_FALSE(watchdog.Finish()) << "a wait of 100 ms with a socket that never accepts froze the window";
     ASSERT_TRUE(PumpUntil([&] { return !m_lines.empty(); }));
-    EXPECT_EQ(m_lines.front(), "cannot join the accessibility bus at " + full.Address() + ": no answer in 5 s");
+    EXPECT_EQ(
+        m_lines.front(), "cannot join the accessibility bus at " + full.Address() + ": no answer in 5 s");
 }
 
 TEST_F(X11AccessibilityBus, EachBadAddressIsToldOnceHoweverOftenItIsWritten)
@@ -326,7 +345,8 @@ TEST_F(X11AccessibilityBus, EachBadAddressIsToldOnceHoweverOftenItIsWritten)
     std::vector<std::string> expected_starts = {
         "cannot join the accessibility bus at " + missing + ": ",
         "cannot join the accessibility bus at " + nonsense + ": ",
-        "cannot join the accessibility bus at " + program + ": the transport \"unixexec\" is not one that only connects",
+        "cannot join the accessibility bus at " + program
+            + ": the transport \"unixexec\" is not one that only connects",
     };
     ASSERT_EQ(m_lines.size(), expected_starts.size());
     for (size_t i = 0; i < expected_starts.size(); ++i)
