@@ -130,6 +130,9 @@ public:
     /// Replaces what assistive clients are shown of the window; the backend tells them what changed.
     virtual void SetAccessibleTree(const AccessibleNode& tree) = 0;
 
+    /// The colour (0xRRGGBB) the window shows where no back buffer could be had for it, memory
+    /// having run short; a backend whose buffers cannot fail that way has no use for it.
+    virtual void SetBackground(uint32_t /*rgb*/) { }
     virtual PixelBuffer BackBuffer() = 0;
     /// Copies the given parts of the back buffer to the screen, and returns
     /// once the buffer may be drawn on again. From then on the window itself

@@ -116,6 +116,8 @@ void TForm::SetCaption(std::string caption)
 void TForm::SetColor(TColor color)
 {
     m_color = color;
+    if (m_window)
+        m_window->SetBackground(toolkit::ColorToRGB(m_color));
     Invalidate();
 }
 
@@ -155,6 +157,7 @@ void TForm::CreateHandle()
         = Loop().Display().CreateWindow({ .kind = m_window_kind, .owner = owner, .outer = BoundsRect() });
     m_window->SetTitle(m_caption);
     m_window->SetIcon(Registry().icon);
+    m_window->SetBackground(toolkit::ColorToRGB(m_color));
     UpdateScrollBars();
 }
 

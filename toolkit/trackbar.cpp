@@ -182,18 +182,12 @@ void TTrackBar::KeyUp(uint32_t key, uint32_t)
         Changed();
 }
 
-void TTrackBar::PaintStill(TCanvas& canvas) const
+void TTrackBar::PaintChannel(TCanvas& canvas) const
 {
     canvas.FillRect({ 0, 0, Width(), Height() }, Color());
-    bool horizontal = Horizontal();
-    auto along_across = [horizontal](int along, int across, int along_size, int across_size) {
-        return horizontal ? Rect { along, across, along_size, across_size }
-                          : Rect { across, along, across_size, along_size };
-    };
-
     // The channel: a sunken groove through the middle of the thumb.
     int channel_across = ChannelMargin + m_thumb_length / 2 - 2;
-    Rect channel = along_across(ChannelMargin, channel_across, Length() - 2 * ChannelMargin, 4);
+    Rect channel = AlongAcross(ChannelMargin, channel_across, Length() - 2 * ChannelMargin, 4);
     canvas.FillRect(channel, toolkit::k_channel_colour);
     canvas.FillRect({ channel.x, channel.y, channel.width, 1 }, clBtnShadow);
     canvas.FillRect({ channel.x, channel.y, 1, channel.height }, clBtnShadow);
@@ -202,61 +196,83 @@ void TTrackBar::PaintStill(TCanvas& canvas) const
     if (m_sel_end > m_sel_start) {
         int from = ThumbOffsetAt(m_sel_start) + ThumbWidth / 2;
         int to = ThumbOffsetAt(m_sel_end) + ThumbWidth / 2;
-        canvas.FillRect(along_across(from, channel_across + 1, to - from + 1, 2), clHighlight);
+        canvas.FillRect(AlongAcross(from, channel_across + 1, to - from + 1, 2), clHighlight);
     }
+}
 
-    // Ticks, one for every Frequency positions; positions closer than a pixel share one.
-    if (m_tick_style == tsAuto) {
-        int last = -1;
-        auto tick_at = [&](int position) {
-            int along = ThumbOffsetAt(position) + ThumbWidth / 2;
-            if (along == last)
-                return;
-            last = along;
-            bool end = position == Min() || position == Max();
-            int length = end ? 4 : 3;
-            if (m_tick_marks != tmTopLeft)
-                canvas.FillRect(along_across(along, ChannelMargin + m_thumb_length + 2, 1, length), clBlack);
-            if (m_tick_marks != tmBottomRight)
-                canvas.FillRect(along_across(along, ChannelMargin - 2 - length, 1, length), clBlack);
-        };
-        // Step by as many positions as share a pixel, so the loop draws about one tick a
-        // pixel whatever the range, and still leaves no pixel out.
-        int64_t span = int64_t(Max()) - Min();
-        int64_t per_pixel = Travel() > 0 ? span / Travel() : span;
-        int64_t step = m_frequency * std::max<int64_t>(1, per_pixel / m_frequency);
-        for (int64_t position = Min(); position < Max(); position += step)
-            tick_at(int(position));
-        tick_at(Max());
-    }
+Rect TTrackBar::AlongAcross(int along, int across, int along_size, int across_size) const
+{
+    return Horizontal() ? Rect { along, across, along_size, across_size }
+                        : Rect { across, along, across_size, along_size };
+}
+
+Rect TTrackBar::TickBand(TickSide side) const
+{
+    int across = side == TickSide::BottomRight ? ChannelMargin + m_thumb_length + 2
+                                               : ChannelMargin - 2 - k_tick_length;
+    return AlongAcross(0, across, Length(), k_tick_length);
+}
+
+void TTrackBar::PaintTicks(TCanvas& canvas, TickSide side) const
+{
+    // One for every Frequency positions; positions closer than a pixel share one.
+    int last = -1;
+    auto tick_at = [&](int position) {
+        int along = ThumbOffsetAt(position) + ThumbWidth / 2;
+        if (along == last)
+            return;
+        last = along;
+        bool end = position == Min() || position == Max();
+        int length = end ? k_tick_length : k_tick_length - 1;
+        if (side == TickSide::BottomRight)
+            canvas.FillRect(AlongAcross(along, ChannelMargin + m_thumb_length + 2, 1, length), clBlack);
+        else
+            canvas.FillRect(AlongAcross(along, ChannelMargin - 2 - length, 1, length), clBlack);
+    };
+    // Step by as many positions as share a pixel, so the loop draws about one tick a
+    // pixel whatever the range, and still leaves no pixel out.
+    int64_t span = int64_t(Max()) - Min();
+    int64_t per_pixel = Travel() > 0 ? span / Travel() : span;
+    int64_t step = m_frequency * std::max<int64_t>(1, per_pixel / m_frequency);
+    for (int64_t position = Min(); position < Max(); position += step)
+        tick_at(int(position));
+    tick_at(Max());
 }
 
 void TTrackBar::Paint(TCanvas& canvas)
 {
-    // The ticks are up to one a pixel along the whole slider: they, the channel and the
-    // background are drawn once and copied on, and only the thumb is drawn on every move.
-    std::vector<int64_t> key { int64_t(toolkit::ColorToRGB(Color())), Min(), Max(), m_frequency, m_sel_start,
-        m_sel_end, m_thumb_length, m_orientation, m_tick_marks, m_tick_style };
-    platform::Size size { Width(), Height() };
-    if (!platform::k_fast_paths) {
-        PaintStill(canvas);
-    } else {
-        if (!m_still.Holds(size, key)) {
-            m_still.Reset(size, std::move(key));
-            TCanvas still(m_still.Pixels());
-            still.ClipTo({ 0, 0, size.width, size.height });
-            PaintStill(still);
+    PaintChannel(canvas);
+    for (TickSide side : { TickSide::TopLeft, TickSide::BottomRight }) {
+        if (m_tick_style != tsAuto || m_tick_marks == (side == TickSide::TopLeft ? tmBottomRight : tmTopLeft))
+            continue;
+        if (!platform::k_fast_paths) {
+            PaintTicks(canvas, side);
+            continue;
         }
-        canvas.CopyPixels({ 0, 0 }, m_still.Pixels());
+        // Up to one tick a pixel along the whole slider: each side's band of them is drawn
+        // once, on the background, and copied on; only the thumb is drawn on every move.
+        Rect band = TickBand(side);
+        std::vector<int64_t> key { int64_t(toolkit::ColorToRGB(Color())), Min(), Max(), m_frequency,
+            m_orientation, Width(), Height() };
+        toolkit::CachedPixels& ticks = m_ticks[side == TickSide::TopLeft ? 0 : 1];
+        platform::Size size { band.width, band.height };
+        if (!ticks.Holds(size, key)) {
+            ticks.Reset(size, std::move(key));
+            TCanvas pixels(ticks.Pixels());
+            pixels.ClipTo({ 0, 0, size.width, size.height });
+            TCanvas in_control(pixels, { -band.x, -band.y, Width(), Height() });
+            in_control.FillRect(band, Color());
+            PaintTicks(in_control, side);
+        }
+        canvas.CopyPixels({ band.x, band.y }, ticks.Pixels());
     }
-    bool horizontal = Horizontal();
     if (m_slider_visible) {
         Rect thumb = ThumbRect();
         // A thumb pointing at the ticks.
         double x = thumb.x, y = thumb.y, w = thumb.width, h = thumb.height;
         TColor face = ThumbHeld() ? toolkit::k_held_colour : toolkit::k_thumb_colour;
         TColor outline = toolkit::k_thumb_outline_colour;
-        if (horizontal && m_tick_marks == tmBottomRight) {
+        if (Horizontal() && m_tick_marks == tmBottomRight) {
             TCanvas::Vertex points[] = { { x, y }, { x + w, y }, { x + w, y + h - w / 2 },
                 { x + w / 2, y + h }, { x, y + h - w / 2 } };
             canvas.Polygon(points, face, outline);

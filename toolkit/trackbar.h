@@ -85,8 +85,16 @@ protected:
 
 private:
     void Changed();
-    /// The background, the channel with the selection, and the ticks: all but the thumb and the focus.
-    void PaintStill(TCanvas& canvas) const;
+    enum class TickSide { TopLeft, BottomRight };
+    static constexpr int k_tick_length = 4; // at the ends; the others a pixel shorter
+
+    /// The background and the channel with the selection.
+    void PaintChannel(TCanvas& canvas) const;
+    /// A rectangle in the control's coordinates, given along and across the slider.
+    Rect AlongAcross(int along, int across, int along_size, int across_size) const;
+    /// Where the ticks on that side go: all the slider's length, a tick's length across.
+    Rect TickBand(TickSide side) const;
+    void PaintTicks(TCanvas& canvas, TickSide side) const;
     /// Where the thumb starts along the control for a position.
     int ThumbOffsetAt(int position) const;
 
@@ -101,5 +109,6 @@ private:
     int m_change_depth { 0 };
     /// Notches turned towards a higher position and not yet used.
     double m_wheel_gathered { 0 };
-    toolkit::CachedPixels m_still;
+    /// Each side's band of ticks on the background, drawn once for each size and look.
+    toolkit::CachedPixels m_ticks[2];
 };

@@ -10,9 +10,8 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <pthread.h>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -80,19 +79,42 @@ namespace {
     // never answers would hold the start for good.
     constexpr auto k_answer_deadline = std::chrono::seconds(5);
 
+    // What the connecting thread hands back.
+    struct Connecting {
+        std::promise<::Display*> connected;
+    };
+
+    void* Connect(void* argument)
+    {
+        std::unique_ptr<Connecting> connecting(static_cast<Connecting*>(argument));
+        connecting->connected.set_value(XOpenDisplay(nullptr));
+        return nullptr;
+    }
+
     // The connection to $DISPLAY, null when it fails; nothing when the server has not answered
     // by the deadline. XOpenDisplay has no deadline of its own, so it runs on a thread of its
-    // own, left waiting when the server does not answer: the program ends then.
+    // own, left waiting when the server does not answer: the program ends then. The thread's
+    // stack is small, since the library keeps a finished thread's stack for the next one: a
+    // default stack would stay as 8 MB less for a program under a memory limit.
     std::optional<::Display*> ConnectWithDeadline()
     {
-        auto connected = std::make_shared<std::promise<::Display*>>();
-        std::future<::Display*> connection = connected->get_future();
-        try {
-            std::thread([connected] { connected->set_value(XOpenDisplay(nullptr)); }).detach();
-        } catch (const std::system_error&) {
-            // No thread to be had: the connection is waited for here.
-            return XOpenDisplay(nullptr);
+        constexpr size_t k_stack_size = 256 * 1024;
+        auto connecting = std::make_unique<Connecting>();
+        std::future<::Display*> connection = connecting->connected.get_future();
+        pthread_attr_t attributes;
+        pthread_t thread;
+        bool started = false;
+        if (pthread_attr_init(&attributes) == 0) {
+            started = pthread_attr_setstacksize(&attributes, k_stack_size) == 0
+                && pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0
+                && pthread_create(&thread, &attributes, Connect, connecting.get()) == 0;
+            pthread_attr_destroy(&attributes);
         }
+        // No thread to be had: the connection is waited for here.
+        if (!started)
+            return XOpenDisplay(nullptr);
+        // The thread owns it now.
+        static_cast<void>(connecting.release());
         if (connection.wait_for(k_answer_deadline) != std::future_status::ready)
             return std::nullopt;
         return connection.get();

@@ -166,8 +166,15 @@ void X11Surface::Allocate(Size capacity)
     m_put = {};
     if (!(m_shm_policy.Allowed() && AllocateShm(capacity)))
         AllocatePlain(capacity);
-    if (!m_in_place)
+    if (m_in_place)
+        return;
+    try {
         m_back.assign(size_t(capacity.width) * size_t(capacity.height), 0);
+    } catch (const std::bad_alloc&) {
+        // An image without its buffer would be taken for one of this size next time.
+        Release();
+        throw;
+    }
 }
 
 bool X11Surface::AllocateShm(Size capacity)

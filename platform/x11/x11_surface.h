@@ -39,6 +39,8 @@ public:
     /// since the image was made, and nothing else.
     void PutBack(Drawable target, GC gc, const Rect& area);
     bool UsesShm() const { return m_shm.shmaddr != nullptr; }
+    /// False before the first buffer, and after one that memory did not allow.
+    bool HasImage() const { return m_image != nullptr; }
 
 private:
     void Allocate(Size capacity);

@@ -5,6 +5,7 @@
 #include "platform/x11/x11_untrusted_numbers.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -229,9 +230,24 @@ void X11Window::Mapped()
 
 PixelBuffer X11Window::BackBuffer()
 {
-    PixelBuffer buffer = m_surface.Pixels(BufferedPart());
-    buffer.depth = m_display.Depth();
-    return buffer;
+    try {
+        PixelBuffer buffer = m_surface.Pixels(BufferedPart());
+        buffer.depth = m_display.Depth();
+        return buffer;
+    } catch (const std::bad_alloc&) {
+        // Nothing of the program's can be shown; what was there before is no better than a
+        // plain window, which the server draws without the memory.
+        if (!m_destroyed)
+            FillWithBackground({ 0, 0, m_size.width, m_size.height });
+        throw;
+    }
+}
+
+void X11Window::FillWithBackground(const Rect& area)
+{
+    XSetForeground(m_connection, m_gc, m_display.PixelFormat().PixelFor(m_background, 0, 0));
+    XFillRectangle(m_connection, m_handle, m_gc, area.x, area.y, unsigned(area.width), unsigned(area.height));
+    XFlush(m_connection);
 }
 
 void X11Window::Present(std::span<const Rect> areas)
@@ -300,8 +316,11 @@ void X11Window::Expose(const Rect& area, unsigned long serial, bool last)
     }
     if (!last || !m_exposed || m_destroyed)
         return;
-    Rect exposed = *std::exchange(m_exposed, std::nullopt);
-    m_surface.PutBack(m_handle, m_gc, exposed.Intersected({ 0, 0, m_size.width, m_size.height }));
+    Rect exposed = std::exchange(m_exposed, std::nullopt)->Intersected({ 0, 0, m_size.width, m_size.height });
+    if (m_surface.HasImage())
+        m_surface.PutBack(m_handle, m_gc, exposed);
+    else if (!exposed.IsEmpty())
+        FillWithBackground(exposed);
 }
 
 Size X11Window::ClientSizeFor(const Rect& outer) const

@@ -27,6 +27,7 @@ public:
     void SetInputEnabled(bool enabled) override { m_input_enabled = enabled; }
 
     void SetAccessibleTree(const AccessibleNode& tree) override;
+    void SetBackground(uint32_t rgb) override { m_background = rgb; }
     /// Hands the last tree to the bus the display has joined.
     void ServeAccessibleTree();
     PixelBuffer BackBuffer() override;
@@ -57,6 +58,8 @@ private:
     /// The part of the window its buffer holds: all of it along a side the screen can show
     /// whole, else a screen's length that covers what of it is on the screen.
     Rect BufferedPart() const;
+    /// Where no buffer could be had: the area in the background colour, drawn by the server.
+    void FillWithBackground(const Rect& area);
     void WriteNormalHints(const Rect& outer, Size client);
     void WriteInitialState(int state);
     void WriteNetWmState();
@@ -73,6 +76,7 @@ private:
     Size m_size {};
     // Where the client area's corner is on the screen, as last read from the server.
     Point m_position {};
+    uint32_t m_background { 0 };
     std::optional<Rect> m_exposed;
     // The last present of the whole buffer: its first request and the part of the window it covered.
     struct WholePut {

@@ -172,31 +172,18 @@ TEST_F(X11WithoutManager, ARequestOutOfMemoryIsReportedAsThatNotAsALostConnectio
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer maps far more memory than the limit allows";
 #endif
-    GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(
-        {
-            auto display = OpenAsProgram().display;
-            if (!display)
-                std::_Exit(2);
-            ::Display* connection = static_cast<platform::X11Display&>(*display).Connection();
+    ExpectExitOnADisplayOfItsOwn(
+        [](platform::Display& display) {
+            ::Display* connection = static_cast<platform::X11Display&>(display).Connection();
             Pixmap large = XCreatePixmap(connection, DefaultRootWindow(connection), 1920, 1200, 24);
             XSync(connection, False);
-            unsigned long fields[6] {};
-            std::FILE* statm = std::fopen("/proc/self/statm", "r");
-            if (!statm
-                || std::fscanf(statm, "%lu %lu %lu %lu %lu %lu", &fields[0], &fields[1], &fields[2],
-                       &fields[3], &fields[4], &fields[5])
-                    != 6)
-                std::_Exit(4);
-            std::fclose(statm);
             // Room for a megabyte more of private memory; the picture's reply takes nine.
-            rlimit limit;
-            limit.rlim_cur = limit.rlim_max = rlim_t(fields[5]) * rlim_t(sysconf(_SC_PAGESIZE)) + (1u << 20);
-            setrlimit(RLIMIT_DATA, &limit);
+            if (!LimitPrivateMemoryToWhatIsHeldAnd(1u << 20))
+                std::_Exit(4);
             XGetImage(connection, large, 0, 0, 1920, 1200, AllPlanes, ZPixmap);
             std::_Exit(3);
         },
-        testing::ExitedWithCode(1), "^zoom: Out of memory\n$");
+        1, "^zoom: Out of memory\n$");
 }
 
 TEST(X11Open, DrawsOnScreensOfEveryDepthAndSaysWhenThereIsNoServer)

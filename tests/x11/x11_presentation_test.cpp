@@ -97,6 +97,45 @@ TEST_F(X11WithoutManager, AnExposureOlderThanAPresentOfTheWholeWindowIsNotPutBac
 }
 
 // Both ways of getting pixels to the server, including growth of the image.
+// Memory too short for the back buffer of a large window: the window shows its background
+// colour, drawn by the server, instead of whatever was on the screen before, and again where
+// it is uncovered.
+TEST_F(X11WithoutManager, AWindowWhoseBufferMemoryDidNotAllowShowsItsBackground)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer maps far more memory than the limit allows";
+#endif
+    ExpectExitOnADisplayOfItsOwn(
+        [](platform::Display& display) {
+            // Shared segments are no private memory, which the limit counts.
+            static_cast<platform::X11Display&>(display).Shm().Refused();
+            auto window = CreateWindow(display, { 0, 0, 1600, 1000 });
+            window->SetBackground(0x123456);
+            Probe probe;
+            if (!ShowAndSettle(display, *window, probe))
+                std::_Exit(3);
+            // Room for a megabyte more of private memory; the buffer takes six.
+            if (!LimitPrivateMemoryToWhatIsHeldAnd(1u << 20))
+                std::_Exit(4);
+            try {
+                window->BackBuffer();
+                std::_Exit(5);
+            } catch (const std::bad_alloc&) {
+            }
+            XSync(static_cast<platform::X11Display&>(display).Connection(), False);
+            auto background_at = [&](int x, int y) {
+                return probe.Pixels(HandleOf(*window), { x, y, 1, 1 }) == std::vector<uint32_t> { 0x123456 };
+            };
+            if (!background_at(0, 0) || !background_at(1599, 999) || !background_at(800, 500))
+                std::_Exit(6);
+            CoverAndUncover(probe, { 100, 100, 300, 200 });
+            if (!PumpUntilTrue(display, [&] { return background_at(250, 200); }))
+                std::_Exit(7);
+            std::_Exit(0);
+        },
+        0, "");
+}
+
 TEST_F(X11WithoutManager, SurfaceCopiesPixelsWithAndWithoutSharedMemory)
 {
     ::Display* connection = probe().Connection();

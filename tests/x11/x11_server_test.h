@@ -312,6 +312,42 @@ inline void CoverAndUncover(Probe& probe, const Rect& area)
     XSync(probe.Connection(), False);
 }
 
+/// Runs `body` in a forked child, on a display opened there as the program opens it (the child
+/// ends with 2 where it cannot be), and expects the child to end with `code` and `line` on
+/// standard error.
+inline void ExpectExitOnADisplayOfItsOwn(
+    const std::function<void(platform::Display&)>& body, int code, const char* line)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            auto display = OpenAsProgram().display;
+            if (!display)
+                std::_Exit(2);
+            body(*display);
+        },
+        testing::ExitedWithCode(code), line);
+}
+
+/// Lets the process have only `more` bytes of private memory beyond what it holds now (for a
+/// forked death test); false when what it holds cannot be read.
+inline bool LimitPrivateMemoryToWhatIsHeldAnd(size_t more)
+{
+    unsigned long fields[6] {};
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return false;
+    bool read = std::fscanf(statm, "%lu %lu %lu %lu %lu %lu", &fields[0], &fields[1], &fields[2], &fields[3],
+                    &fields[4], &fields[5])
+        == 6;
+    std::fclose(statm);
+    if (!read)
+        return false;
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = rlim_t(fields[5]) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(more);
+    return setrlimit(RLIMIT_DATA, &limit) == 0;
+}
+
 inline void RunCommand(const std::string& command)
 {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;

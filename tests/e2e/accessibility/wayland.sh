@@ -97,7 +97,11 @@ if kill -0 "$hanging_program" 2>/dev/null; then
 fi
 status=0
 wait "$hanging_program" || status=$?
-[ "$status" = 0 ] || { echo "FAIL closed, the program exited with $status" >&2; exit 1; }
+if [ "$status" != 0 ]; then
+    echo "FAIL closed, the program exited with $status, saying:" >&2
+    cat "$work/hanging.err" >&2
+    exit 1
+fi
 echo "ok   the window closed at once"
 
 hanging_run
