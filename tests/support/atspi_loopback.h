@@ -71,7 +71,6 @@ public:
                   Of(connection).m_sent.push_back(dbus_message_ref(message));
                   return dbus_bool_t(TRUE);
               };
-        m_library.dbus_connection_flush = [](DBusConnection*) {};
         m_library.dbus_connection_close = [](DBusConnection*) {};
         m_library.dbus_connection_unref = [](DBusConnection*) {};
 
