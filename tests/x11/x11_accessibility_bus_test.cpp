@@ -3,10 +3,12 @@
 // a bus daemon stopped while the trees are published, an address rewritten over and over.
 #include "tests/x11/x11_server_test.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
@@ -333,6 +335,10 @@ TEST_F(X11AccessibilityBus, EachBadAddressIsToldOnceHoweverOftenItIsWritten)
     // Between other addresses it is tried again, and still said only once; so is each of them.
     const std::string nonsense = "nonsense";
     const std::string program = "unixexec:path=/bin/true";
+    SetBusProperty(nonsense);
+    ASSERT_TRUE(PumpUntil([&] { return m_lines.size() == 2; }));
+    SetBusProperty(program);
+    ASSERT_TRUE(PumpUntil([&] { return m_lines.size() == 3; }));
     for (int i = 0; i < 100; ++i) {
         SetBusProperty(i % 3 == 0 ? nonsense : i % 3 == 1 ? program : missing);
         display().NextEvent(display().Now() + 1ms);
@@ -341,16 +347,19 @@ TEST_F(X11AccessibilityBus, EachBadAddressIsToldOnceHoweverOftenItIsWritten)
     HangingSocket sentinel(m_sockets.Path("sentinel"));
     SetBusProperty(sentinel.Address());
     ASSERT_TRUE(PumpUntil([&] { return sentinel.Accepted() == 1; }));
-    ASSERT_TRUE(PumpUntil([&] { return m_lines.size() >= 3; }));
     std::vector<std::string> expected_starts = {
         "cannot join the accessibility bus at " + missing + ": ",
         "cannot join the accessibility bus at " + nonsense + ": ",
         "cannot join the accessibility bus at " + program
             + ": the transport \"unixexec\" is not one that only connects",
     };
-    ASSERT_EQ(m_lines.size(), expected_starts.size());
+    // The sentinel's own line, should its deadline pass before this look, is not one of them.
+    std::vector<std::string> told;
+    std::copy_if(m_lines.begin(), m_lines.end(), std::back_inserter(told),
+        [&](const std::string& line) { return line.find(sentinel.Address()) == std::string::npos; });
+    ASSERT_EQ(told.size(), expected_starts.size());
     for (size_t i = 0; i < expected_starts.size(); ++i)
-        EXPECT_TRUE(StartsWith(m_lines[i], expected_starts[i])) << m_lines[i];
+        EXPECT_TRUE(StartsWith(told[i], expected_starts[i])) << told[i];
 }
 
 TEST_F(X11AccessibilityBus, ABusThatStopsReadingIsDroppedWithOneLineAndJoinedAgainWhenItReads)
