@@ -247,8 +247,10 @@ TEST(StandardDescriptors, ClosedStandardErrorChangesNothing)
 TEST_F(Program, ShowsTheSquarePictureAndScrollBarsComeAndGo)
 {
     // The 169 x 169 box at (96, 160): picture inside, the window's background just outside.
-    ASSERT_TRUE(WaitUntil([&] { return Pixel(95, 200) == k_button_face; })) << "the window is painted";
-    EXPECT_NE(Pixel(97, 161), k_button_face);
+    // The server fills a new window with the form's colour before the program's first paint, so
+    // the background alone does not tell that the program painted: the picture inside it does.
+    ASSERT_TRUE(WaitUntil([&] { return Pixel(95, 200) == k_button_face && Pixel(97, 161) != k_button_face; }))
+        << "the window is painted, the picture in its box";
     EXPECT_EQ(Pixel(96 + 169, 200), k_button_face);
     EXPECT_EQ(Pixel(150, 160 + 169), k_button_face);
     EXPECT_NE(Pixel(96 + 168, 160 + 168), k_button_face);
