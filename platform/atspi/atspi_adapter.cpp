@@ -499,10 +499,10 @@ void AtspiAdapter::AppendTextAttributes(
     DBusMessageIter& iter, const std::optional<AccessibleTextStyle>& style)
 {
     Writer(m_dbus, iter).Container(DBUS_TYPE_ARRAY, "{ss}", [&](Writer& a) {
-        for (const auto& [key, value] : TextAttributes(style)) {
+        for (const auto& attribute : TextAttributes(style)) {
             a.Container(DBUS_TYPE_DICT_ENTRY, nullptr, [&](Writer& entry) {
-                entry.String(key);
-                entry.String(value);
+                entry.String(attribute.first);
+                entry.String(attribute.second);
             });
         }
     });
