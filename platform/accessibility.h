@@ -14,7 +14,8 @@
 
 namespace platform {
 
-enum class AccessibleRole { Frame, Label, Slider, ScrollBar, Image };
+/// A frame is a window; an alert a window that tells of a failure and waits to be answered.
+enum class AccessibleRole { Frame, Alert, Label, Slider, ScrollBar, Image, PushButton };
 
 /// State bits of a node.
 namespace AccessibleState {
@@ -28,6 +29,10 @@ namespace AccessibleState {
     inline constexpr uint32_t Vertical = 1u << 6;
     /// A client may set the value.
     inline constexpr uint32_t Settable = 1u << 7;
+    /// A window that keeps the program's other windows from taking input while it is up.
+    inline constexpr uint32_t Modal = 1u << 8;
+    /// A client may press it, as a click would.
+    inline constexpr uint32_t Pressable = 1u << 9;
 }
 
 /// The value of a slider or a scroll bar.
@@ -40,12 +45,25 @@ struct AccessibleRange {
     bool operator==(const AccessibleRange&) const = default;
 };
 
+/// How a node's text is drawn, for what a magnifier or a braille display asks.
+struct AccessibleTextStyle {
+    std::string family; // the face the text is drawn in
+    double points { 0 };
+    uint32_t foreground { 0 }; // 0xRRGGBB
+    uint32_t background { 0 };
+    bool operator==(const AccessibleTextStyle&) const = default;
+};
+
 struct AccessibleNode {
     /// Stays the same for one control as long as it lives; never 0.
     uint64_t id { 0 };
     AccessibleRole role { AccessibleRole::Frame };
     std::string name; // UTF-8
     std::string text; // UTF-8; clients count its offsets in characters
+    /// Where each character of the text was drawn, one box a character, relative to the node's
+    /// top-left corner; empty where the text is not drawn as one line.
+    std::vector<Rect> character_boxes;
+    std::optional<AccessibleTextStyle> text_style;
     /// In the window's client coordinates: the backend moves them to the screen when asked,
     /// so that a window moving needs no new tree.
     Rect bounds;

@@ -49,6 +49,8 @@ enum class EventKind {
     AccessibleSetValue,
     /// An assistive client asks to focus a node: node.
     AccessibleFocus,
+    /// An assistive client presses a node that can be pressed: node. It arrives as a click would.
+    AccessiblePress,
     /// An assistive client can now be there, or no longer can (window is null): see
     /// Display::AccessibilityActive.
     AccessibilityChanged,

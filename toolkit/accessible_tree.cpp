@@ -3,7 +3,8 @@
 
 #include "toolkit/form.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <optional>
 
 namespace toolkit {
 
@@ -87,7 +88,56 @@ namespace {
             }
         }
 
+        // A control that takes the focus and has no name of its own is named by the label just before it:
+        // the nearest one wholly above it that it overlaps across, or wholly to its left that it
+        // overlaps down. A label tied to a control names that one only.
+        void NameByNearestLabels(AccessibleNode& root) const
+        {
+            std::vector<const AccessibleNode*> labels;
+            std::vector<AccessibleNode*> unnamed;
+            Collect(root, labels, unnamed);
+            for (AccessibleNode* control : unnamed) {
+                const AccessibleNode* nearest = nullptr;
+                int nearest_gap = 0;
+                for (const AccessibleNode* label : labels) {
+                    std::optional<int> gap = GapBefore(label->bounds, control->bounds);
+                    if (gap && (!nearest || *gap < nearest_gap))
+                        nearest = label, nearest_gap = *gap;
+                }
+                if (nearest) {
+                    control->name = nearest->name;
+                    control->labelled_by = nearest->id;
+                }
+            }
+        }
+
     private:
+        void Collect(AccessibleNode& node, std::vector<const AccessibleNode*>& labels,
+            std::vector<AccessibleNode*>& unnamed) const
+        {
+            for (AccessibleNode& child : node.children) {
+                bool tied = std::any_of(m_namers.begin(), m_namers.end(),
+                    [&](const Namer& namer) { return namer.control->AccessibleId() == child.id; });
+                if (child.role == platform::AccessibleRole::Label && !tied && !child.name.empty())
+                    labels.push_back(&child);
+                else if (child.Has(platform::AccessibleState::Focusable) && child.name.empty())
+                    unnamed.push_back(&child);
+                Collect(child, labels, unnamed);
+            }
+        }
+
+        // The distance from a label before the control to it; none for a label that is not before it.
+        static std::optional<int> GapBefore(const Rect& label, const Rect& control)
+        {
+            bool across = label.x < control.Right() && control.x < label.Right();
+            bool down = label.y < control.Bottom() && control.y < label.Bottom();
+            if (across && label.Bottom() <= control.y)
+                return control.y - label.Bottom();
+            if (down && label.Right() <= control.x)
+                return control.x - label.Right();
+            return std::nullopt;
+        }
+
         const TForm& m_form;
         uint32_t m_states;
         // A control that names another, and the name it gives.
@@ -106,14 +156,18 @@ platform::AccessibleNode AccessibleTree(const TForm& form)
     uint32_t enabled = form.Enabled() ? Enabled : 0;
     AccessibleNode root;
     root.id = form.AccessibleId();
-    root.role = platform::AccessibleRole::Frame;
+    root.role = form.AccessibleRole();
     root.name = form.Caption();
     root.bounds = { 0, 0, form.ClientWidth(), form.ClientHeight() };
-    root.states = Visible | enabled | (form.Active() ? Active : 0);
+    root.states = Visible | enabled | (form.Active() ? Active : 0) | (form.Modal() ? Modal : 0);
 
+    form.DescribeAccessibleParts(root);
+    for (AccessibleNode& part : root.children)
+        part.states |= Visible | enabled;
     TreeBuilder builder(form, Visible | enabled);
     builder.AddChildren(form, {}, root);
     builder.NameTiedControls(root);
+    builder.NameByNearestLabels(root);
     return root;
 }
 

@@ -4,19 +4,15 @@
 #include "platform/keys.h"
 #include "toolkit/property_table.h"
 
-namespace {
-
-uint64_t NextAccessibleId()
+uint64_t TControl::NewAccessibleId()
 {
     static uint64_t last = 0;
     return ++last;
 }
 
-}
-
 TControl::TControl(TComponent* owner)
     : TComponent(owner)
-    , m_accessible_id(NextAccessibleId())
+    , m_accessible_id(NewAccessibleId())
 {
 }
 

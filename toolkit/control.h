@@ -77,6 +77,8 @@ public:
     virtual const TWinControl* NamedControl() const { return nullptr; }
     /// An assistive client sets the value, as the user's own move would.
     virtual void AccessibleSetValue(int) { }
+    /// An assistive client presses a control it was told can be pressed, as a click would.
+    virtual void AccessiblePress() { }
 
     TNotifyEvent OnClick;
 
@@ -84,6 +86,8 @@ public:
     const toolkit::PropertyTable& Properties() const override { return k_properties; }
 
 protected:
+    /// An accessible id of its own for a part that the control draws itself; never given to another.
+    static uint64_t NewAccessibleId();
     virtual void BoundsChanged() { }
     /// Tells the form that what assistive technology is told of the control changed; a
     /// change that repaints the control tells it already.

@@ -212,10 +212,12 @@ int TForm::ShowModal()
         }
     }
     m_modal_result = mrNone;
+    m_modal = true;
     Show();
     toolkit::EventLoop& loop = Loop();
     loop.RunUntil([this, &loop] { return m_modal_result != mrNone || loop.Terminated(); });
     Hide();
+    m_modal = false;
     for (TForm* form : disabled)
         form->SetEnabled(true);
     if (previously_active && previously_active->Handle())
@@ -351,6 +353,7 @@ void TForm::HandleEvent(const platform::Event& event)
         return;
     case EventKind::AccessibleSetValue:
     case EventKind::AccessibleFocus:
+    case EventKind::AccessiblePress:
         HandleAccessibleRequest(event);
         return;
     case EventKind::AccessibilityChanged:

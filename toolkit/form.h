@@ -74,6 +74,8 @@ public:
     /// Shows the form and runs the loop until ModalResult is set; other forms take no input meanwhile.
     int ShowModal();
     int ModalResult() const { return m_modal_result; }
+    /// True while the form is shown by ShowModal.
+    bool Modal() const { return m_modal; }
     void SetModalResult(int result) { m_modal_result = result; }
 
     /// Creates the native window, still hidden.
@@ -96,6 +98,10 @@ public:
     /// Hands the window what assistive technology is shown of the form, when it changed and
     /// while a client can be there to read it.
     void PublishAccessibility();
+    /// What the form's window is to assistive technology.
+    virtual platform::AccessibleRole AccessibleRole() const { return platform::AccessibleRole::Frame; }
+    /// Adds to the form's node what the form draws itself, in no control, before its controls.
+    virtual void DescribeAccessibleParts(platform::AccessibleNode&) const { }
 
     /// The handler with this name, for binding events read from the description.
     virtual TNotifyEvent MethodAddress(std::string_view) { return {}; }
@@ -153,6 +159,7 @@ private:
     bool m_shown { false };
     bool m_active { false };
     bool m_enabled { true };
+    bool m_modal { false };
     int m_modal_result { mrNone };
     TWinControl* m_active_control { nullptr };
     TControl* m_capture { nullptr };

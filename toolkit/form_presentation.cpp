@@ -106,6 +106,10 @@ void TForm::HandleAccessibleRequest(const platform::Event& event)
         control->AccessibleSetValue(event.value);
         return;
     }
+    if (event.kind == platform::EventKind::AccessiblePress) {
+        control->AccessiblePress();
+        return;
+    }
     // As a click would: only a control that takes the focus from the keyboard takes it.
     auto* focusable = dynamic_cast<TWinControl*>(control);
     if (!focusable || !focusable->TabStop() || !focusable->CanFocus())

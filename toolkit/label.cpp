@@ -2,6 +2,7 @@
 #include "toolkit/label.h"
 
 #include "platform/fast_paths.h"
+#include "toolkit/accessible_text_style.h"
 #include "toolkit/graphics/canvas.h"
 #include "toolkit/property_table.h"
 
@@ -29,7 +30,7 @@ void TLabel::TextChanged()
     AdjustSize();
 }
 
-const toolkit::TextLine& TLabel::Line()
+const toolkit::TextLine& TLabel::Line() const
 {
     if (!m_line || !platform::k_fast_paths)
         m_line = toolkit::TextLine(Font(), m_caption);
@@ -54,6 +55,9 @@ bool TLabel::DescribeAccessible(platform::AccessibleNode& node) const
     node.role = platform::AccessibleRole::Label;
     node.name = m_caption;
     node.text = m_caption;
+    // Drawn at the label's top-left corner.
+    node.character_boxes = toolkit::AccessibleCharacterBoxes(Line());
+    node.text_style = toolkit::AccessibleTextStyleOf(Font(), Line(), Color());
     return true;
 }
 

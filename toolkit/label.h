@@ -39,10 +39,10 @@ private:
     void TextChanged();
     void AdjustSize();
     /// The caption set in the font, kept until either changes.
-    const toolkit::TextLine& Line();
+    const toolkit::TextLine& Line() const;
 
     std::string m_caption;
-    std::optional<toolkit::TextLine> m_line;
+    mutable std::optional<toolkit::TextLine> m_line;
     bool m_auto_size { true };
     TWinControl* m_focus_control { nullptr };
 };

@@ -5,6 +5,12 @@
 #include "toolkit/graphics/canvas.h"
 #include "toolkit/system_metrics.h"
 
+namespace {
+
+constexpr const char* k_caption = "OK";
+
+}
+
 TMessageButton::TMessageButton(TComponent* owner)
     : TWinControl(owner)
 {
@@ -70,7 +76,7 @@ void TMessageButton::Paint(TCanvas& canvas)
     canvas.FrameRect(box, Focused() ? clHighlight : clBtnShadow);
     // Set once: the box's font does not change while it is up.
     if (!m_caption)
-        m_caption = toolkit::TextLine(Font(), "OK");
+        m_caption = toolkit::TextLine(Font(), k_caption);
     platform::Size extent = m_caption->Extent();
     int shift = m_pushed ? 1 : 0;
     canvas.TextOut(
@@ -79,6 +85,15 @@ void TMessageButton::Paint(TCanvas& canvas)
         int inset = toolkit::SystemMetrics::Current().focus_inset;
         canvas.DrawFocusRect({ inset, inset, Width() - 2 * inset, Height() - 2 * inset });
     }
+}
+
+bool TMessageButton::DescribeAccessible(platform::AccessibleNode& node) const
+{
+    using namespace platform::AccessibleState;
+    node.role = platform::AccessibleRole::PushButton;
+    node.name = k_caption;
+    node.states |= Focusable | Pressable | (Focused() ? platform::AccessibleState::Focused : 0);
+    return true;
 }
 
 void TMessageButton::SetPushed(bool pushed)

@@ -19,6 +19,8 @@ public:
     void MouseUp(int button, uint32_t modifiers, Point at) override;
     void CancelMode() override;
     void Paint(TCanvas& canvas) override;
+    bool DescribeAccessible(platform::AccessibleNode& node) const override;
+    void AccessiblePress() override { Click(); }
 
 private:
     void SetPushed(bool pushed);

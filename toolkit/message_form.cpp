@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/message_form.h"
 
+#include "toolkit/accessible_text_style.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/graphics/canvas.h"
 #include "toolkit/graphics/wrap_text.h"
@@ -71,11 +72,13 @@ void TMessageForm::Layout(const std::string& caption, const std::string& text)
     int most_height = std::max(line_height, monitor.height * 3 / 4 - 4 * margin - button_size.height);
     m_lines.clear();
     int text_width = 0;
-    for (const std::string& line :
-        toolkit::WrapText(Font(), text, most_width, size_t(most_height / line_height))) {
+    std::vector<std::string> wrapped
+        = toolkit::WrapText(Font(), text, most_width, size_t(most_height / line_height));
+    for (const std::string& line : wrapped) {
         m_lines.emplace_back(Font(), line);
         text_width = std::max(text_width, m_lines.back().Extent().width);
     }
+    m_text_whole = wrapped.size() == 1 && wrapped[0] == text;
     // An empty text still takes a line's height.
     int text_height = int(m_lines.size()) * line_height;
     // A line may end in a space or the ellipsis past the wrapping width; on a narrow monitor
@@ -83,6 +86,7 @@ void TMessageForm::Layout(const std::string& caption, const std::string& text)
     int width = std::max(text_left + text_width + 2 * margin, least_width);
     width = std::min(width, std::max(fitting_width, least_width));
     int body = std::max(icon_size, text_height);
+    m_text_area = { text_left, margin + (body - text_height) / 2, text_width, text_height };
     int height = margin + body + margin + button_size.height + margin;
     m_button->SetBounds((width - button_size.width) / 2, height - margin - button_size.height,
         button_size.width, button_size.height);
@@ -102,12 +106,34 @@ void TMessageForm::Paint(TCanvas& canvas)
     const int margin = m_metrics.spacing, icon_size = m_metrics.icon_size;
     DrawStopIcon(canvas, { margin, margin }, icon_size);
     int line_height = toolkit::LineHeight(Font());
-    int text_height = int(m_lines.size()) * line_height;
-    int top = margin + (std::max(icon_size, text_height) - text_height) / 2;
+    int top = m_text_area.y;
     for (const toolkit::TextLine& line : m_lines) {
-        canvas.TextOut({ margin + icon_size + margin, top }, line);
+        canvas.TextOut({ m_text_area.x, top }, line);
         top += line_height;
     }
+}
+
+void TMessageForm::DescribeAccessibleParts(platform::AccessibleNode& node) const
+{
+    const int margin = m_metrics.spacing, icon_size = m_metrics.icon_size;
+    platform::AccessibleNode icon;
+    icon.id = m_icon_id;
+    icon.role = platform::AccessibleRole::Image;
+    icon.name = "Error";
+    icon.bounds = { margin, margin, icon_size, icon_size };
+    node.children.push_back(std::move(icon));
+
+    platform::AccessibleNode message;
+    message.id = m_text_id;
+    message.role = platform::AccessibleRole::Label;
+    message.name = message.text = m_text;
+    message.bounds = m_text_area;
+    if (!m_lines.empty())
+        message.text_style = toolkit::AccessibleTextStyleOf(Font(), m_lines[0], Color());
+    // A wrapped or shortened text is drawn in other characters than its own: its glyphs name none.
+    if (m_text_whole)
+        message.character_boxes = toolkit::AccessibleCharacterBoxes(m_lines[0]);
+    node.children.push_back(std::move(message));
 }
 
 void ShowMessageBox(const std::string& caption, const std::string& text)

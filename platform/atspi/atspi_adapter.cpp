@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "platform/atspi/atspi_adapter.h"
 
+#include "platform/accessible_text.h"
 #include "platform/accessible_value.h"
 #include "platform/atspi/dbus_library.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 namespace platform {
@@ -23,14 +27,19 @@ namespace {
     constexpr const char* k_component = "org.a11y.atspi.Component";
     constexpr const char* k_value = "org.a11y.atspi.Value";
     constexpr const char* k_text = "org.a11y.atspi.Text";
+    constexpr const char* k_action = "org.a11y.atspi.Action";
+    // The one action of a node that can be pressed.
+    constexpr const char* k_click = "click";
     constexpr const char* k_properties = "org.freedesktop.DBus.Properties";
     constexpr const char* k_event_object = "org.a11y.atspi.Event.Object";
 
     // The protocol's numbers for roles, states and relations.
     enum AtspiRole : uint32_t {
+        k_role_alert = 2,
         k_role_frame = 23,
         k_role_image = 27,
         k_role_label = 29,
+        k_role_push_button = 43,
         k_role_scroll_bar = 48,
         k_role_slider = 51,
         k_role_application = 75,
@@ -41,6 +50,7 @@ namespace {
         k_state_focusable = 11,
         k_state_focused = 12,
         k_state_horizontal = 14,
+        k_state_modal = 16,
         k_state_sensitive = 24,
         k_state_showing = 25,
         k_state_vertical = 29,
@@ -56,6 +66,10 @@ namespace {
         switch (role) {
         case AccessibleRole::Frame:
             return k_role_frame;
+        case AccessibleRole::Alert:
+            return k_role_alert;
+        case AccessibleRole::PushButton:
+            return k_role_push_button;
         case AccessibleRole::Label:
             return k_role_label;
         case AccessibleRole::Slider:
@@ -73,6 +87,10 @@ namespace {
         switch (role) {
         case AccessibleRole::Frame:
             return "frame";
+        case AccessibleRole::Alert:
+            return "alert";
+        case AccessibleRole::PushButton:
+            return "push button";
         case AccessibleRole::Label:
             return "label";
         case AccessibleRole::Slider:
@@ -83,6 +101,12 @@ namespace {
             return "image";
         }
         return "unknown";
+    }
+
+    // A frame or an alert: a window of its own to clients.
+    bool IsWindow(AccessibleRole role)
+    {
+        return role == AccessibleRole::Frame || role == AccessibleRole::Alert;
     }
 
     struct StateMapping {
@@ -100,6 +124,7 @@ namespace {
         { AccessibleState::Active, k_state_active, "active" },
         { AccessibleState::Horizontal, k_state_horizontal, "horizontal" },
         { AccessibleState::Vertical, k_state_vertical, "vertical" },
+        { AccessibleState::Modal, k_state_modal, "modal" },
     };
 
     // Offsets into UTF-8 text count characters: these find their bytes.
@@ -141,6 +166,47 @@ namespace {
         for (size_t at = 1; at < character.size(); ++at)
             code = (code << 6) | (uint8_t(character[at]) & 0x3Fu);
         return code;
+    }
+
+    // The protocol's text boundary types and granularities, as ours; null for a number it has none for.
+    std::optional<TextBoundary> BoundaryOfType(uint32_t type)
+    {
+        constexpr TextBoundary k_types[] = { TextBoundary::Character, TextBoundary::WordStart,
+            TextBoundary::WordEnd, TextBoundary::SentenceStart, TextBoundary::SentenceEnd,
+            TextBoundary::LineStart, TextBoundary::LineEnd };
+        return type < std::size(k_types) ? std::optional(k_types[type]) : std::nullopt;
+    }
+    std::optional<TextBoundary> BoundaryOfGranularity(uint32_t granularity)
+    {
+        // Character, word, sentence, line; a paragraph is a line, since no text here breaks one.
+        constexpr TextBoundary k_granularities[] = { TextBoundary::Character, TextBoundary::WordStart,
+            TextBoundary::SentenceStart, TextBoundary::LineStart, TextBoundary::LineStart };
+        return granularity < std::size(k_granularities) ? std::optional(k_granularities[granularity])
+                                                        : std::nullopt;
+    }
+
+    // A box relative to a node, placed where the node is; kept within int.
+    Rect PlacedIn(const Rect& box, const Rect& node)
+    {
+        auto add
+            = [](int a, int b) { return int(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX)); };
+        return { add(box.x, node.x), add(box.y, node.y), box.width, box.height };
+    }
+
+    // A text style as the attributes clients read: names and values as other toolkits give them.
+    std::vector<std::pair<std::string, std::string>> TextAttributes(
+        const std::optional<AccessibleTextStyle>& style)
+    {
+        if (!style)
+            return {};
+        auto colour = [](uint32_t rgb) {
+            return std::to_string((rgb >> 16) & 0xFF) + "," + std::to_string((rgb >> 8) & 0xFF) + ","
+                + std::to_string(rgb & 0xFF);
+        };
+        char points[32];
+        std::snprintf(points, sizeof points, "%g", style->points);
+        return { { "family-name", style->family }, { "size", points },
+            { "fg-color", colour(style->foreground) }, { "bg-color", colour(style->background) } };
     }
 
     // A point a client names, less an origin; null where that leaves int, which puts it outside
@@ -429,6 +495,19 @@ void AtspiAdapter::AppendNodeReference(DBusMessageIter& iter, uint64_t id)
     AppendReference(iter, m_unique_name, PathOf(id));
 }
 
+void AtspiAdapter::AppendTextAttributes(
+    DBusMessageIter& iter, const std::optional<AccessibleTextStyle>& style)
+{
+    Writer(m_dbus, iter).Container(DBUS_TYPE_ARRAY, "{ss}", [&](Writer& a) {
+        for (const auto& attribute : TextAttributes(style)) {
+            a.Container(DBUS_TYPE_DICT_ENTRY, nullptr, [&](Writer& entry) {
+                entry.String(attribute.first);
+                entry.String(attribute.second);
+            });
+        }
+    });
+}
+
 void AtspiAdapter::AppendNullReference(DBusMessageIter& iter)
 {
     AppendReference(iter, "", k_null_path);
@@ -441,6 +520,8 @@ std::vector<std::string> AtspiAdapter::InterfacesOf(const AccessibleNode& node) 
         interfaces.emplace_back(k_value);
     if (node.role == AccessibleRole::Label)
         interfaces.emplace_back(k_text);
+    if (node.Has(AccessibleState::Pressable))
+        interfaces.emplace_back(k_action);
     return interfaces;
 }
 
@@ -675,7 +756,7 @@ DBusMessage* AtspiAdapter::AnswerNode(
             return reply;
         }
         if (member == "GetLayer") {
-            w.Number<uint32_t>(node.role == AccessibleRole::Frame ? 7 : 3); // window, widget
+            w.Number<uint32_t>(IsWindow(node.role) ? 7 : 3); // window, widget
             return reply;
         }
         if (member == "GetMDIZOrder") {
@@ -688,7 +769,30 @@ DBusMessage* AtspiAdapter::AnswerNode(
         }
         if (member == "GrabFocus") {
             m_post({ .kind = EventKind::AccessibleFocus, .window = at.window, .node = node.id });
-            w.Bool(node.Has(AccessibleState::Focusable) || node.role == AccessibleRole::Frame);
+            w.Bool(node.Has(AccessibleState::Focusable) || IsWindow(node.role));
+            return reply;
+        }
+    }
+    if ((any || interface == k_action) && node.Has(AccessibleState::Pressable)) {
+        if (member == "GetActions") {
+            w.Container(DBUS_TYPE_ARRAY, "(sss)", [](Writer& a) {
+                a.Container(DBUS_TYPE_STRUCT, nullptr,
+                    [](Writer& s) { s.String(k_click), s.String(""), s.String(""); });
+            });
+            return reply;
+        }
+        if (member == "GetName" || member == "GetLocalizedName" || member == "GetDescription"
+            || member == "GetKeyBinding") {
+            bool named = args.Int() == 0 && (member == "GetName" || member == "GetLocalizedName");
+            w.String(named ? k_click : "");
+            return reply;
+        }
+        if (member == "DoAction") {
+            // Pressed as a click would press it, where the window takes input.
+            bool done = args.Int() == 0 && node.Has(AccessibleState::Enabled);
+            if (done)
+                m_post({ .kind = EventKind::AccessiblePress, .window = at.window, .node = node.id });
+            w.Bool(done);
             return reply;
         }
     }
@@ -704,35 +808,79 @@ DBusMessage* AtspiAdapter::AnswerNode(
             w.Number<int32_t>(inside ? int32_t(CodePoint(Characters(node.text, offset, offset + 1))) : 0);
             return reply;
         }
-        if (member == "GetStringAtOffset" || member == "GetTextAtOffset") {
-            // One line: every granularity past a character is the whole text.
+        if (member == "GetTextAtOffset" || member == "GetTextBeforeOffset" || member == "GetTextAfterOffset"
+            || member == "GetStringAtOffset") {
             int offset = args.Int().value_or(0);
-            uint32_t granularity = args.Uint().value_or(0);
-            int count = int(CharacterCount(node.text));
-            bool character = member == "GetStringAtOffset" ? granularity == 0 : false;
-            int start = 0, end = count;
-            if (character) {
-                // The character at the offset; none where the offset names none, at the nearer end.
-                start = std::clamp(offset, 0, count);
-                end = offset == start && start < count ? start + 1 : start;
+            uint32_t unit = args.Uint().value_or(0);
+            std::optional<TextBoundary> boundary
+                = member == "GetStringAtOffset" ? BoundaryOfGranularity(unit) : BoundaryOfType(unit);
+            if (!boundary) {
+                m_dbus.dbus_message_unref(reply);
+                return m_dbus.dbus_message_new_error(
+                    call, "org.freedesktop.DBus.Error.InvalidArgs", "no such text boundary");
             }
-            w.String(Characters(node.text, start, end));
-            w.Number<int32_t>(start);
-            w.Number<int32_t>(end);
+            TextSide side = member == "GetTextBeforeOffset" ? TextSide::Before
+                : member == "GetTextAfterOffset"            ? TextSide::After
+                                                            : TextSide::At;
+            TextSpan span = TextPiece(node.text, offset, *boundary, side);
+            w.String(Characters(node.text, span.start, span.end));
+            w.Number<int32_t>(span.start);
+            w.Number<int32_t>(span.end);
+            return reply;
+        }
+        if (member == "GetCharacterExtents" || member == "GetRangeExtents") {
+            int start = args.Int().value_or(-1);
+            // A character outside the text has no box.
+            int end = member == "GetRangeExtents" ? args.Int().value_or(-1)
+                : start >= 0 && start < INT32_MAX ? start + 1
+                                                  : start;
+            Rect bounds = ScreenBounds(at, args.Uint().value_or(k_coordinates_screen));
+            Rect box = RangeBox(node.character_boxes, std::min(start, end), std::max(start, end));
+            if (!box.IsEmpty())
+                box = PlacedIn(box, bounds);
+            for (int number : { box.x, box.y, box.width, box.height })
+                w.Number<int32_t>(number);
+            return reply;
+        }
+        if (member == "GetOffsetAtPoint") {
+            int x = args.Int().value_or(0), y = args.Int().value_or(0);
+            Rect bounds = ScreenBounds(at, args.Uint().value_or(k_coordinates_screen));
+            std::optional<Point> inside = Moved({ x, y }, { bounds.x, bounds.y });
+            w.Number<int32_t>(inside ? CharacterAtPoint(node.character_boxes, *inside) : -1);
             return reply;
         }
         if (member == "GetNSelections") {
             w.Number<int32_t>(0);
             return reply;
         }
+        if (member == "GetSelection") {
+            w.Number<int32_t>(0);
+            w.Number<int32_t>(0);
+            return reply;
+        }
+        // One run holds the whole text, in the node's one style.
         if (member == "GetAttributeRun" || member == "GetAttributes") {
-            w.Container(DBUS_TYPE_ARRAY, "{ss}", [](Writer&) {});
+            args.Int();
+            bool defaults
+                = member == "GetAttributeRun" && args.Basic<dbus_bool_t>(DBUS_TYPE_BOOLEAN).value_or(FALSE);
+            AppendTextAttributes(iter, defaults ? node.text_style : std::nullopt);
             w.Number<int32_t>(0);
             w.Number<int32_t>(int(CharacterCount(node.text)));
             return reply;
         }
         if (member == "GetDefaultAttributes" || member == "GetDefaultAttributeSet") {
-            w.Container(DBUS_TYPE_ARRAY, "{ss}", [](Writer&) {});
+            AppendTextAttributes(iter, node.text_style);
+            return reply;
+        }
+        if (member == "GetAttributeValue") {
+            args.Int();
+            std::string name = args.String().value_or("");
+            std::string value;
+            for (const auto& [key, text] : TextAttributes(node.text_style)) {
+                if (key == name)
+                    value = text;
+            }
+            w.String(value);
             return reply;
         }
     }
@@ -763,6 +911,7 @@ DBusMessage* AtspiAdapter::AnswerProperties(DBusMessage* call, const char* path,
             { k_application, { "ToolkitName", "Version", "AtspiVersion", "Id" } },
             { k_value, { "MinimumValue", "MaximumValue", "MinimumIncrement", "CurrentValue" } },
             { k_text, { "CharacterCount", "CaretOffset" } },
+            { k_action, { "NActions" } },
         };
         reply = m_dbus.dbus_message_new_method_return(call);
         DBusMessageIter iter;
@@ -905,6 +1054,8 @@ bool AtspiAdapter::AppendProperty(
         if (name == "CurrentValue")
             return number(node.range->value), true;
     }
+    if (interface == k_action && node.Has(AccessibleState::Pressable) && name == "NActions")
+        return integer(1), true;
     if (interface == k_text && node.role == AccessibleRole::Label) {
         if (name == "CharacterCount")
             return integer(int(CharacterCount(node.text))), true;
@@ -988,7 +1139,7 @@ void AtspiAdapter::EmitChanges(const AccessibleNode& before, const AccessibleNod
                 Emit(path, k_event_object, "StateChanged", state.name, is ? 1 : 0, 0, zero, "i");
                 if (state.ours == AccessibleState::Focused && is)
                     Emit(path, "org.a11y.atspi.Event.Focus", "Focus", "", 0, 0, zero, "i");
-                if (state.ours == AccessibleState::Active && node->role == AccessibleRole::Frame)
+                if (state.ours == AccessibleState::Active && IsWindow(node->role))
                     Emit(
                         path, "org.a11y.atspi.Event.Window", is ? "Activate" : "Deactivate", "", 0, 0,
                         [&](DBusMessageIter& v) { Writer(m_dbus, v).String(node->name); }, "s");

@@ -77,6 +77,7 @@ private:
     void AppendReference(DBusMessageIter& iter, const std::string& name, const std::string& path);
     void AppendNodeReference(DBusMessageIter& iter, uint64_t id);
     void AppendNullReference(DBusMessageIter& iter);
+    void AppendTextAttributes(DBusMessageIter& iter, const std::optional<AccessibleTextStyle>& style);
     std::vector<std::string> InterfacesOf(const AccessibleNode& node) const;
     Rect ScreenBounds(const Located& at, uint32_t coordinate_type) const;
 

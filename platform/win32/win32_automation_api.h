@@ -26,6 +26,7 @@ struct IRangeValueProvider : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_SmallChange(double* change) = 0;
 };
 
+inline constexpr CONTROLTYPEID k_button_control = 50000;
 inline constexpr CONTROLTYPEID k_image_control = 50006;
 inline constexpr CONTROLTYPEID k_scroll_bar_control = 50014;
 inline constexpr CONTROLTYPEID k_slider_control = 50015;

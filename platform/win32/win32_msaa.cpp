@@ -38,6 +38,10 @@ namespace {
         switch (role) {
         case AccessibleRole::Frame:
             return ROLE_SYSTEM_CLIENT;
+        case AccessibleRole::Alert:
+            return ROLE_SYSTEM_ALERT;
+        case AccessibleRole::PushButton:
+            return ROLE_SYSTEM_PUSHBUTTON;
         case AccessibleRole::Label:
             return ROLE_SYSTEM_STATICTEXT;
         case AccessibleRole::Slider:

@@ -13,7 +13,10 @@ namespace {
     {
         switch (role) {
         case AccessibleRole::Frame:
+        case AccessibleRole::Alert:
             return automation::k_window_control;
+        case AccessibleRole::PushButton:
+            return automation::k_button_control;
         case AccessibleRole::Label:
             return automation::k_text_control;
         case AccessibleRole::Slider:

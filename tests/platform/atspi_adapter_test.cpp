@@ -8,11 +8,14 @@
 
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <map>
 #include <string>
 
 namespace {
 
+using platform::Rect;
 using test_support::AtspiLoopback;
 
 constexpr const char* k_component = "org.a11y.atspi.Component";
@@ -95,6 +98,28 @@ public:
         return value;
     }
 
+    /// The a{ss} of text attributes.
+    std::map<std::string, std::string> Attributes()
+    {
+        std::map<std::string, std::string> attributes;
+        EXPECT_EQ(dbus_message_iter_get_arg_type(&m_iter), DBUS_TYPE_ARRAY);
+        DBusMessageIter array, entry;
+        dbus_message_iter_recurse(&m_iter, &array);
+        while (dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_DICT_ENTRY) {
+            dbus_message_iter_recurse(&array, &entry);
+            const char *key = "", *value = "";
+            dbus_message_iter_get_basic(&entry, &key);
+            dbus_message_iter_next(&entry);
+            dbus_message_iter_get_basic(&entry, &value);
+            attributes[key] = value;
+            dbus_message_iter_next(&array);
+        }
+        m_has = dbus_message_iter_next(&m_iter);
+        return attributes;
+    }
+    /// Four int32s, as the text's extents are answered.
+    Rect Box() { return { Int(), Int(), Int(), Int() }; }
+
 private:
     DBusMessage* m_message;
     DBusMessageIter m_iter {};
@@ -114,6 +139,19 @@ DBusMessage* OffsetCall(const char* member, int32_t offset)
     DBusMessage* call = AtspiLoopback::Call(k_label, k_text, member);
     uint32_t character = 0;
     dbus_message_append_args(call, DBUS_TYPE_INT32, &offset, DBUS_TYPE_UINT32, &character, DBUS_TYPE_INVALID);
+    return call;
+}
+
+// A call to the label's text of int32s and then a uint32 (a boundary type, a granularity or
+// coordinates).
+DBusMessage* TextCall(const char* member, std::initializer_list<int32_t> numbers, uint32_t last)
+{
+    DBusMessage* call = AtspiLoopback::Call(k_label, k_text, member);
+    DBusMessageIter iter;
+    dbus_message_iter_init_append(call, &iter);
+    for (int32_t number : numbers)
+        dbus_message_iter_append_basic(&iter, DBUS_TYPE_INT32, &number);
+    dbus_message_iter_append_basic(&iter, DBUS_TYPE_UINT32, &last);
     return call;
 }
 
@@ -264,6 +302,132 @@ TEST(AtspiAdapterNumbers, TheApplicationIdIsAWholeInt32)
         Reply id(bus.Answer(get));
         EXPECT_EQ(id.VariantInt(), c.taken ? int32_t(c.number) : 0);
     }
+}
+
+TEST(AtspiAdapterText, PiecesAtBeforeAndAfterAnOffsetByEachBoundary)
+{
+    // "트랙바를 끌어주세요": two words at its space, one sentence, one line.
+    enum : uint32_t { k_char, k_word_start, k_word_end, k_sentence_start, k_sentence_end, k_line_start };
+    struct Case {
+        const char* member;
+        int32_t offset;
+        uint32_t unit;
+        std::string text;
+        int32_t start, end;
+    };
+    const Case k_cases[] = {
+        { "GetTextAtOffset", 2, k_word_start, "트랙바를 ", 0, 5 },
+        { "GetTextAtOffset", 5, k_word_start, "끌어주세요", 5, 10 },
+        { "GetTextAtOffset", 3, k_word_end, "트랙바를", 0, 4 },
+        { "GetTextAtOffset", 4, k_word_end, " 끌어주세요", 4, 10 },
+        { "GetTextBeforeOffset", 7, k_word_start, "트랙바를 ", 0, 5 },
+        { "GetTextBeforeOffset", 2, k_word_start, "", 0, 0 },
+        { "GetTextAfterOffset", 2, k_word_start, "끌어주세요", 5, 10 },
+        { "GetTextAfterOffset", 7, k_word_start, "", 10, 10 },
+        { "GetTextAtOffset", 6, k_char, "어", 6, 7 },
+        { "GetTextBeforeOffset", 6, k_char, "끌", 5, 6 },
+        { "GetTextAfterOffset", 6, k_char, "주", 7, 8 },
+        { "GetTextAtOffset", 6, k_sentence_start, "트랙바를 끌어주세요", 0, 10 },
+        { "GetTextAtOffset", 6, k_sentence_end, "트랙바를 끌어주세요", 0, 10 },
+        { "GetTextAtOffset", 6, k_line_start, "트랙바를 끌어주세요", 0, 10 },
+        { "GetTextAtOffset", INT_MAX, k_word_start, "", 10, 10 },
+        { "GetTextBeforeOffset", 10, k_word_start, "끌어주세요", 5, 10 },
+        { "GetTextAtOffset", INT_MIN, k_word_start, "", 0, 0 },
+        { "GetTextAfterOffset", -1, k_word_start, "", 0, 0 },
+        { "GetTextBeforeOffset", INT_MAX, k_word_start, "", 10, 10 },
+        { "GetTextAfterOffset", 11, k_char, "", 10, 10 },
+        // Granularities: character, word, sentence, line, paragraph.
+        { "GetStringAtOffset", 6, 1, "끌어주세요", 5, 10 },
+        { "GetStringAtOffset", 0, 1, "트랙바를 ", 0, 5 },
+        { "GetStringAtOffset", 6, 2, "트랙바를 끌어주세요", 0, 10 },
+        { "GetStringAtOffset", 6, 3, "트랙바를 끌어주세요", 0, 10 },
+        { "GetStringAtOffset", 6, 4, "트랙바를 끌어주세요", 0, 10 },
+    };
+    AtspiLoopback bus;
+    for (const Case& c : k_cases) {
+        SCOPED_TRACE(testing::Message() << c.member << " " << c.offset << " by " << c.unit);
+        Reply piece(bus.Answer(TextCall(c.member, { c.offset }, c.unit)));
+        ASSERT_EQ(piece.Error(), "");
+        EXPECT_EQ(piece.String(), c.text);
+        EXPECT_EQ(piece.Int(), c.start);
+        EXPECT_EQ(piece.Int(), c.end);
+    }
+    for (auto [member, unit] : { std::pair { "GetTextAtOffset", 7u }, std::pair { "GetStringAtOffset", 5u },
+             std::pair { "GetTextAfterOffset", UINT32_MAX } }) {
+        Reply refused(bus.Answer(TextCall(member, { 0 }, unit)));
+        EXPECT_EQ(refused.Error(), "org.freedesktop.DBus.Error.InvalidArgs") << member << " by " << unit;
+    }
+}
+
+TEST(AtspiAdapterText, ExtentsAndTheOffsetAtAPointAreTheDrawnGlyphs)
+{
+    // The label stands at 96, 72 in the window; its second character is drawn from 14 to 28.
+    AtspiLoopback bus;
+    const platform::Point origin = AtspiLoopback::k_origin;
+    struct Extents {
+        const char* member;
+        std::initializer_list<int32_t> range;
+        uint32_t coordinates;
+        Rect box;
+    };
+    const Extents k_extents[] = {
+        { "GetCharacterExtents", { 1 }, k_window, { 110, 72, 14, 13 } },
+        { "GetCharacterExtents", { 1 }, k_screen, { origin.x + 110, origin.y + 72, 14, 13 } },
+        { "GetCharacterExtents", { 4 }, k_window, { 152, 72, 4, 13 } },
+        { "GetCharacterExtents", { 10 }, k_window, {} },
+        { "GetCharacterExtents", { -1 }, k_window, {} },
+        { "GetCharacterExtents", { INT_MAX }, k_screen, {} },
+        { "GetCharacterExtents", { INT_MIN }, k_screen, {} },
+        { "GetRangeExtents", { 0, 4 }, k_window, { 96, 72, 56, 13 } },
+        { "GetRangeExtents", { 5, 10 }, k_window, { 156, 72, 70, 13 } },
+        { "GetRangeExtents", { INT_MIN, INT_MAX }, k_window, { 96, 72, 130, 13 } },
+        { "GetRangeExtents", { 3, 3 }, k_window, {} },
+    };
+    for (const Extents& c : k_extents) {
+        SCOPED_TRACE(
+            testing::Message() << c.member << " from " << *c.range.begin() << " in " << c.coordinates);
+        Reply extents(bus.Answer(TextCall(c.member, c.range, c.coordinates)));
+        ASSERT_EQ(extents.Error(), "");
+        EXPECT_EQ(extents.Box(), c.box);
+    }
+
+    struct Hit {
+        int32_t x, y;
+        uint32_t coordinates;
+        int32_t offset;
+    };
+    for (Hit c : { Hit { 96, 72, k_window, 0 }, Hit { 110, 84, k_window, 1 }, Hit { 109, 80, k_window, 0 },
+             Hit { 153, 75, k_window, 4 }, Hit { 225, 75, k_window, 9 }, Hit { 226, 75, k_window, -1 },
+             Hit { 110, 85, k_window, -1 }, Hit { 95, 75, k_window, -1 },
+             Hit { origin.x + 160, origin.y + 75, k_screen, 5 }, Hit { INT_MIN, INT_MIN, k_screen, -1 },
+             Hit { INT_MAX, INT_MAX, k_window, -1 } }) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " in " << c.coordinates);
+        Reply offset(bus.Answer(TextCall("GetOffsetAtPoint", { c.x, c.y }, c.coordinates)));
+        ASSERT_EQ(offset.Error(), "");
+        EXPECT_EQ(offset.Int(), c.offset);
+    }
+}
+
+TEST(AtspiAdapterText, TheDefaultAttributesAreTheDrawnStyleAndNothingIsSelected)
+{
+    AtspiLoopback bus;
+    const std::map<std::string, std::string> k_style { { "family-name", "Noto Sans CJK KR" },
+        { "size", "8.25" }, { "fg-color", "0,0,0" }, { "bg-color", "240,240,240" } };
+    Reply defaults(bus.Answer(AtspiLoopback::Call(k_label, k_text, "GetDefaultAttributes")));
+    EXPECT_EQ(defaults.Attributes(), k_style);
+
+    DBusMessage* run_call = AtspiLoopback::Call(k_label, k_text, "GetAttributeRun");
+    int32_t offset = 3;
+    dbus_bool_t with_defaults = TRUE;
+    dbus_message_append_args(
+        run_call, DBUS_TYPE_INT32, &offset, DBUS_TYPE_BOOLEAN, &with_defaults, DBUS_TYPE_INVALID);
+    Reply run(bus.Answer(run_call));
+    EXPECT_EQ(run.Attributes(), k_style);
+    EXPECT_EQ(run.Int(), 0);
+    EXPECT_EQ(run.Int(), 10);
+
+    Reply selections(bus.Answer(AtspiLoopback::Call(k_label, k_text, "GetNSelections")));
+    EXPECT_EQ(selections.Int(), 0);
 }
 
 }

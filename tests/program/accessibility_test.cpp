@@ -3,13 +3,16 @@
 // taking the road a user's input takes.
 
 #include "tests/support/headless_app.h"
+#include "toolkit/core/exception.h"
 #include "toolkit/core/utf8.h"
+#include "toolkit/message_form.h"
 #include "ui/Unit1.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <stdexcept>
 
 using platform::AccessibleChange;
@@ -93,8 +96,8 @@ TEST_F(Accessibility, TheFrameHoldsTheLabelTheSliderAndThePicture)
     EXPECT_TRUE(slider.Has(State::Focusable | State::Focused | State::Settable | State::Horizontal));
     EXPECT_FALSE(slider.Has(State::Vertical));
     EXPECT_EQ(slider.bounds, (Rect { 88, 112, 177, 45 }));
-    EXPECT_TRUE(slider.name.empty()) << "no label is tied to it, and none is guessed";
-    EXPECT_EQ(slider.labelled_by, 0u);
+    EXPECT_EQ(slider.name, "트랙바를 끌어주세요.") << "named by the label above it";
+    EXPECT_EQ(slider.labelled_by, label.id);
 
     const AccessibleNode& image = NodeOf(*Form1->Image1);
     EXPECT_EQ(image.bounds, (Rect { 96, 160, 169, 169 }));
@@ -253,6 +256,53 @@ TEST_F(Accessibility, ALabelTiedToTheSliderNamesIt)
     app.Process();
     EXPECT_EQ(NodeOf(*Form1->TrackBar1).name, "트랙바를 끌어주세요.");
     EXPECT_EQ(NodeOf(*Form1->TrackBar1).labelled_by, Form1->Label1->AccessibleId());
+}
+
+TEST_F(Accessibility, TheErrorBoxIsAModalAlertWithItsSignItsMessageAndAButtonAClientPresses)
+{
+    Form1->TrackBar1->OnChange = [](TObject*) { throw Exception("JPEG error #28."); };
+    std::optional<AccessibleNode> box_tree, owner_tree;
+    std::string shown_text;
+    bool pressed = false;
+    app.Display().SetIdleHandler([&] {
+        TMessageForm* box = test_support::OpenErrorBox();
+        const AccessibleNode* tree = box ? HeadlessApp::WindowOf(*box).AccessibleTree() : nullptr;
+        if (!tree || pressed)
+            return;
+        box_tree = *tree;
+        owner_tree = Tree();
+        shown_text = box->Text();
+        pressed = true;
+        // The button is the box's last node; a client presses it as OK would be clicked.
+        app.Post(*box, { .kind = EventKind::AccessiblePress, .node = tree->children.back().id });
+    });
+    app.Tap(*Form1, platform::Key::End);
+    ASSERT_TRUE(box_tree) << "the box published no tree";
+    EXPECT_EQ(test_support::OpenErrorBox(), nullptr) << "the press answered the box";
+
+    EXPECT_EQ(box_tree->role, AccessibleRole::Alert);
+    EXPECT_TRUE(box_tree->Has(State::Modal | State::Enabled));
+    EXPECT_FALSE(owner_tree->Has(State::Enabled)) << "the owner takes no input while the box is up";
+    EXPECT_FALSE(owner_tree->Has(State::Modal));
+    ASSERT_EQ(box_tree->children.size(), 3u);
+    const AccessibleNode &sign = box_tree->children[0], &message = box_tree->children[1],
+                         &button = box_tree->children[2];
+    EXPECT_EQ(sign.role, AccessibleRole::Image);
+    EXPECT_EQ(sign.name, "Error");
+    EXPECT_EQ(message.role, AccessibleRole::Label);
+    EXPECT_EQ(message.text, shown_text);
+    EXPECT_NE(message.text.find("JPEG error #28."), std::string::npos) << message.text;
+    auto characters = std::count_if(
+        message.text.begin(), message.text.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; });
+    EXPECT_EQ(ptrdiff_t(message.character_boxes.size()), characters) << "one box a character";
+    EXPECT_EQ(button.role, AccessibleRole::PushButton);
+    EXPECT_EQ(button.name, "OK");
+    EXPECT_TRUE(button.Has(State::Focusable | State::Focused | State::Pressable));
+    // The sign, the message and the button do not overlap; the message's glyphs are inside it.
+    EXPECT_TRUE(sign.bounds.Intersected(message.bounds).IsEmpty());
+    EXPECT_TRUE(message.bounds.Intersected(button.bounds).IsEmpty());
+    ASSERT_FALSE(message.character_boxes.empty());
+    EXPECT_EQ(message.character_boxes.back().Right(), message.bounds.width);
 }
 
 TEST_F(AccessibilityWithoutClient, NothingIsBuiltUntilAClientCanBeThereAndAllIsHandedToIt)

@@ -16,8 +16,8 @@
 
 namespace test_support {
 
-/// A frame (1) with a label (2) tied to a slider (3) it names, a scroll bar (4) and a picture (5),
-/// all of them Enabled where `enabled` is, as a form is while it takes input.
+/// A frame (1) with a label (2) drawn at 14 pixels a syllable, tied to a slider (3) it names, a scroll bar
+/// (4) and a picture (5), all of them Enabled where `enabled` is, as a form is while it takes input.
 inline platform::AccessibleNode AtspiTestTree(uint32_t enabled = platform::AccessibleState::Enabled)
 {
     using namespace platform;
@@ -35,6 +35,15 @@ inline platform::AccessibleNode AtspiTestTree(uint32_t enabled = platform::Acces
     frame.name = "Form1";
     AccessibleNode label = node(2, AccessibleRole::Label, { 96, 72, 150, 13 }, shown);
     label.name = label.text = "트랙바를 끌어주세요";
+    // Drawn as a face of 14-pixel syllables and a 4-pixel space would draw it.
+    for (int x = 0, i = 0; i < 10; ++i) {
+        int width = i == 4 ? 4 : 14;
+        label.character_boxes.push_back({ x, 0, width, 13 });
+        x += width;
+    }
+    label.text_style = AccessibleTextStyle {
+        .family = "Noto Sans CJK KR", .points = 8.25, .foreground = 0x000000, .background = 0xF0F0F0
+    };
     AccessibleNode slider
         = node(3, AccessibleRole::Slider, { 88, 112, 177, 45 }, shown | Focusable | Settable | Horizontal);
     slider.name = label.name;

@@ -316,7 +316,8 @@ int wmain(int argc, wchar_t** argv)
         roles == std::vector<LONG> { ROLE_SYSTEM_GRAPHIC, ROLE_SYSTEM_STATICTEXT, ROLE_SYSTEM_SLIDER });
     Check("MSAA: the label's name is its caption", Name(client, label) == "트랙바를 끌어주세요.",
         Name(client, label));
-    Check("MSAA: the slider has no name (no label is tied to it)", Name(client, slider).empty());
+    Check("MSAA: the slider is named by the label above it", Name(client, slider) == "트랙바를 끌어주세요.",
+        Name(client, slider));
     Check("MSAA: the slider's value is 169", Value(client, slider) == "169", Value(client, slider));
     LONG slider_state = State(client, slider);
     Check("MSAA: the slider is focusable and focused, not read-only",

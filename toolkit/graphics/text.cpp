@@ -218,6 +218,10 @@ struct toolkit::TextLine::Set {
     double ascent { 0 };
     uint32_t rgb { 0 };
     unsigned strokes { 0 };
+    // Where each character's advance begins, then where the line ends: what assistive clients
+    // are told of the glyphs' places.
+    std::vector<int> edges;
+    std::string family;
 };
 
 namespace {
@@ -232,6 +236,10 @@ Line SetLine(FallbackList& list, std::string_view utf8)
     if (primary == k_no_face)
         return line;
     line.ascent = Extents(list.faces[primary].scaled).ascent;
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(list.faces[primary].pattern, FC_FAMILY, 0, &family) == FcResultMatch)
+        line.family = reinterpret_cast<const char*>(family);
+    auto edge = [](int64_t x) { return int(std::clamp<int64_t>(x, 0, INT_MAX)); };
     size_t previous = list.faces.size();
     // The last glyph's advance waits to be rounded until kerning with the next glyph is known.
     // Kerning pairs come from a face's kern table (FreeType reads no GPOS); the faces we
@@ -241,8 +249,11 @@ Line SetLine(FallbackList& list, std::string_view utf8)
     int64_t pen = 0;
     for (size_t at = 0; at < utf8.size();) {
         char32_t c = toolkit::NextCharacter(utf8, at);
-        if (c < 0x20 || c == 0x7F)
+        if (c < 0x20 || c == 0x7F) {
+            // Drawn as nothing: a box of no width where the glyph before it ends.
+            line.edges.push_back(edge(pen + int64_t(std::floor(pending + 0.5))));
             continue;
+        }
         size_t index = FaceIndexFor(list, c, previous, primary);
         cairo_scaled_font_t* font = list.faces[index].scaled;
         bool same_run = index == previous;
@@ -264,6 +275,7 @@ Line SetLine(FallbackList& list, std::string_view utf8)
             cairo_ft_scaled_font_unlock_face(font);
         }
         pen += int64_t(std::floor(pending + 0.5));
+        line.edges.push_back(edge(pen));
         glyph.x = double(pen);
         cairo_text_extents_t extents;
         cairo_scaled_font_glyph_extents(font, &glyph, 1, &extents);
@@ -271,7 +283,8 @@ Line SetLine(FallbackList& list, std::string_view utf8)
         glyphs.push_back(glyph);
     }
     pen += int64_t(std::floor(pending + 0.5));
-    line.width = int(std::clamp<int64_t>(pen, 0, INT_MAX));
+    line.width = edge(pen);
+    line.edges.push_back(line.width);
     return line;
 }
 
@@ -350,6 +363,16 @@ TextLine::TextLine(const TFont& font, std::string_view utf8)
 platform::Size TextLine::Extent() const
 {
     return m_set ? platform::Size { m_set->width, m_set->height } : platform::Size {};
+}
+
+std::vector<int> TextLine::CharacterEdges() const
+{
+    return m_set ? m_set->edges : std::vector<int> {};
+}
+
+std::string TextLine::Family() const
+{
+    return m_set ? m_set->family : std::string {};
 }
 
 void DrawTextLine(cairo_t* cr, const TextLine& line, platform::Point at)

@@ -14,7 +14,9 @@
 #include "toolkit/graphics/font.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 typedef struct _cairo cairo_t;
 
@@ -42,6 +44,11 @@ public:
     TextLine(const TFont& font, std::string_view utf8);
 
     platform::Size Extent() const;
+    /// Where each character's advance begins, from the line's left, and last where the line ends:
+    /// one more than the characters; empty for a line that no face could set.
+    std::vector<int> CharacterEdges() const;
+    /// The family of the face the line's metrics are taken from; empty for none.
+    std::string Family() const;
 
 private:
     friend void DrawTextLine(cairo_t* cr, const TextLine& line, platform::Point at);

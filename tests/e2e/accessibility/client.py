@@ -8,6 +8,8 @@
 #                            its window is: extents are the window's own, keys come from wtype,
 #                            and the pixel and focus-moving checks, which need X, are left out
 #   client.py find           only that the program is found, and its slider's value
+#   client.py box NAME [x11] the program of that name, showing its error box (a damaged picture):
+#                            an alert with its sign, its message and an OK button a client presses
 import subprocess
 import sys
 import time
@@ -41,13 +43,13 @@ def spin(until, seconds=5.0):
     return until()
 
 
-def find_program(seconds=10.0):
+def find_program(seconds=10.0, name="zoom", children=1):
     found = []
 
     def look():
         desktop = pyatspi.Registry.getDesktop(0)
         for app in desktop:
-            if app is not None and app.name == "zoom" and app.childCount > 0:
+            if app is not None and app.name == name and app.childCount >= children:
                 found.append(app)
                 return True
         return False
@@ -67,6 +69,105 @@ def child_by_role(frame, role):
     return None
 
 
+def relation_targets(node, relation_type):
+    return [relation.getTarget(i) for relation in node.getRelationSet()
+            if relation.getRelationType() == relation_type for i in range(relation.getNTargets())]
+
+
+def screen_pixels(box):
+    """The pixels of a box of the screen, by row."""
+    out = subprocess.run(["import", "-window", "root", "-crop", f"{box.width}x{box.height}+{box.x}+{box.y}",
+                          "-depth", "8", "txt:-"], capture_output=True, text=True, check=True).stdout
+    rows = [[None] * box.width for _ in range(box.height)]
+    for line in out.splitlines()[1:]:
+        place, rest = line.split(":", 1)
+        x, y = (int(v) for v in place.split(","))
+        rows[y][x] = rest.split()[1]
+    return rows
+
+
+def check_text(label, on_x):
+    """The label's text by boundary, its characters' extents against the glyphs drawn, its style."""
+    text = label.queryText()
+    check(text.getTextAtOffset(2, pyatspi.TEXT_BOUNDARY_WORD_START) == ("트랙바를 ", 0, 5)
+          and text.getTextAfterOffset(2, pyatspi.TEXT_BOUNDARY_WORD_START) == ("끌어주세요.", 5, 11)
+          and text.getTextBeforeOffset(7, pyatspi.TEXT_BOUNDARY_WORD_START) == ("트랙바를 ", 0, 5),
+          "the line is two words at its space, at, after and before an offset")
+    check(text.getStringAtOffset(6, pyatspi.TEXT_GRANULARITY_WORD) == ("끌어주세요.", 5, 11)
+          and text.getStringAtOffset(3, pyatspi.TEXT_GRANULARITY_CHAR) == ("를", 3, 4)
+          and text.getStringAtOffset(3, pyatspi.TEXT_GRANULARITY_SENTENCE) == (CAPTION, 0, 11)
+          and text.getStringAtOffset(3, pyatspi.TEXT_GRANULARITY_LINE) == (CAPTION, 0, 11),
+          "strings by character, word, sentence and line")
+    check(text.getTextAtOffset(4, pyatspi.TEXT_BOUNDARY_WORD_END) == ("트랙바를", 0, 4)
+          or text.getTextAtOffset(3, pyatspi.TEXT_BOUNDARY_WORD_END) == ("트랙바를", 0, 4),
+          "a word by its end leaves the space to the next")
+    coords = pyatspi.WINDOW_COORDS if not on_x else pyatspi.DESKTOP_COORDS
+    whole = label.queryComponent().getExtents(coords)
+    boxes = [text.getCharacterExtents(i, coords) for i in range(text.characterCount)]
+    check(all(b[2] > 0 and b[3] == whole.height for b in boxes)
+          and all(boxes[i][0] + boxes[i][2] == boxes[i + 1][0] for i in range(len(boxes) - 1))
+          and boxes[0][0] == whole.x and boxes[0][1] == whole.y,
+          "each character has a box, side by side from the label's corner")
+    check(tuple(text.getRangeExtents(0, text.characterCount, coords))
+          == (whole.x, whole.y, boxes[-1][0] + boxes[-1][2] - whole.x, whole.height),
+          "the range's extents hold the characters' boxes")
+    check(all(text.getOffsetAtPoint(b[0] + b[2] // 2, b[1] + b[3] // 2, coords) == i for i, b in enumerate(boxes))
+          and text.getOffsetAtPoint(whole.x - 1, whole.y, coords) == -1,
+          "the offset at each box's centre is its character's")
+    attributes = dict(item.split(":", 1) for item in text.getDefaultAttributes().split(";") if item)
+    print(f"  default attributes {attributes}")
+    check(attributes.get("fg-color") == "0,0,0" and float(attributes.get("size", "0")) > 0
+          and attributes.get("family-name") and "bg-color" in attributes,
+          "its default attributes say the face, the size and the colours")
+    check(text.getNSelections() == 0, "nothing is selected")
+    if not on_x:
+        return
+    rows = screen_pixels(whole)
+    background = rows[0][0]
+    def inked(left, right):
+        return any(row[x] != background for row in rows for x in range(left, right) if 0 <= x < whole.width)
+    spaces = [i for i, c in enumerate(CAPTION) if c == " "]
+    # A space's box is judged without its edge pixels, which its neighbours' smoothing may touch.
+    ink = [inked(b[0] - whole.x + (i in spaces), b[0] - whole.x + b[2] - (i in spaces)) for i, b in enumerate(boxes)]
+    print("  ink by character box: " + "".join("#" if i else "." for i in ink)
+          + f" (boxes {[(b[0] - whole.x, b[2]) for b in boxes]})")
+    check(all(inked_here != (i in spaces) for i, inked_here in enumerate(ink)),
+          "a glyph is drawn in each character's box, and nothing in the space's")
+
+
+def check_box(app, on_x):
+    """The error box of a damaged picture: what an assistive client is told, and its OK pressed."""
+    box = None
+
+    def find_box():
+        nonlocal box
+        box = child_by_role(app, pyatspi.ROLE_ALERT)
+        return box is not None
+    check(spin(find_box, 10), "the error box is an alert")
+    if box is None:
+        return
+    owner = child_by_role(app, pyatspi.ROLE_FRAME)
+    print(f"  alert {box.name!r}: " + ", ".join(f"{c.getRoleName()} {c.name!r}" for c in box))
+    check(box.name == app.name, "named by its caption")
+    check(pyatspi.STATE_MODAL in states(box), "it is modal")
+    check(owner is not None and pyatspi.STATE_ENABLED not in states(owner), "its owner is not enabled meanwhile")
+    sign = child_by_role(box, pyatspi.ROLE_IMAGE)
+    message = child_by_role(box, pyatspi.ROLE_LABEL)
+    button = child_by_role(box, pyatspi.ROLE_PUSH_BUTTON)
+    check(sign is not None and sign.name == "Error", "the stop sign is an image named \"Error\"")
+    said = message.queryText().getText(0, -1) if message else ""
+    check(said.startswith("JPEG error #") and said.endswith("."), f"the message is text: {said!r}")
+    check(button is not None and button.name == "OK" and pyatspi.STATE_FOCUSED in states(button),
+          "the OK push button has the focus")
+    if button is None:
+        return
+    action = button.queryAction()
+    check(action.nActions == 1 and action.getName(0) == "click", "its one action is click")
+    check(action.doAction(0), "the client clicks it")
+    check(spin(lambda: child_by_role(app, pyatspi.ROLE_ALERT) is None), "and the box is gone, as after OK")
+    check(spin(lambda: owner is not None and pyatspi.STATE_ENABLED in states(owner)), "the owner is enabled again")
+
+
 def pixel(x, y):
     out = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
                          capture_output=True, text=True, check=True).stdout
@@ -75,6 +176,12 @@ def pixel(x, y):
 
 def main():
     mode = sys.argv[1]
+    if mode == "box":
+        app = find_program(name=sys.argv[2], children=2)
+        check(app is not None, f"the program is found on the bus as {sys.argv[2]!r}, with its box")
+        if app is not None:
+            check_box(app, on_x=sys.argv[3:] == ["x11"])
+        return 0 if not failures else 1
     app = find_program()
     check(app is not None, "the program is found on the bus as \"zoom\"")
     if app is None:
@@ -107,6 +214,8 @@ def main():
     check(text.getText(2, 4) == "바를" and text.getCharacterAtOffset(1) == ord("랙"),
           "text offsets count characters")
 
+    check_text(label, on_x=mode != "wayland")
+
     value = slider.queryValue()
     print(f"  slider value {value.currentValue} in {value.minimumValue}..{value.maximumValue} "
           f"step {value.minimumIncrement}")
@@ -115,7 +224,10 @@ def main():
     slider_states = states(slider)
     check({pyatspi.STATE_FOCUSABLE, pyatspi.STATE_FOCUSED, pyatspi.STATE_HORIZONTAL,
            pyatspi.STATE_ENABLED} <= slider_states, "the slider is focusable, focused, horizontal, enabled")
-    check(slider.name == "", "the slider, tied to no label, has no name")
+    check(slider.name == CAPTION, "the slider is named by the label above it")
+    check(relation_targets(slider, pyatspi.RELATION_LABELLED_BY) == [label]
+          and relation_targets(label, pyatspi.RELATION_LABEL_FOR) == [slider],
+          "the slider is labelled by the label, the label is the label for the slider")
     check(pyatspi.STATE_FOCUSABLE not in states(image), "the image is not focusable")
     extents = slider.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     window_extents = slider.queryComponent().getExtents(pyatspi.WINDOW_COORDS)

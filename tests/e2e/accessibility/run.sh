@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # The program seen by an assistive client under Xvfb, with a session bus and an
 # accessibility bus of its own: the cases of cases.sh, with the client's full checks.
-# usage: run.sh ZOOM_BINARY
+# usage: run.sh ZOOM_BINARY CORRUPT_PICTURE_BINARY
 set -euo pipefail
 zoom=$1
+corrupt=$2
 here=$(cd "$(dirname "$0")" && pwd)
 launcher=/usr/libexec/at-spi-bus-launcher
 
@@ -33,4 +34,4 @@ wait_for_window() {
 }
 
 source "$here/cases.sh"
-run_accessibility_cases full
+run_accessibility_cases full x11

@@ -5,9 +5,10 @@
 # the lone program without a session bus, with the client's Wayland checks; then a session
 # bus that accepts and never answers: the window still closes at once, and one line says so.
 # Sway refuses to run as root: as root it runs as nobody, and the rest stays root.
-# usage: wayland.sh ZOOM_BINARY
+# usage: wayland.sh ZOOM_BINARY CORRUPT_PICTURE_BINARY
 set -euo pipefail
 zoom=$1
+corrupt=$2
 here=$(cd "$(dirname "$0")" && pwd)
 launcher=/usr/libexec/at-spi-bus-launcher
 
@@ -60,7 +61,7 @@ wait_for_window() {
 }
 
 source "$here/cases.sh"
-run_accessibility_cases wayland env -u DBUS_SESSION_BUS_ADDRESS
+run_accessibility_cases wayland wayland env -u DBUS_SESSION_BUS_ADDRESS
 
 # No root window says where the bus is, so the session bus is joined once the first frame is out:
 # one that accepts and never answers must neither hold the window nor be waited for long.
