@@ -25,6 +25,10 @@ namespace {
     constexpr const char* k_text = "org.a11y.atspi.Text";
     constexpr const char* k_properties = "org.freedesktop.DBus.Properties";
     constexpr const char* k_event_object = "org.a11y.atspi.Event.Object";
+    constexpr const char* k_registry = "org.a11y.atspi.Registry";
+    constexpr const char* k_registry_path = "/org/a11y/atspi/registry";
+    constexpr const char* k_controller = "org.a11y.atspi.DeviceEventController";
+    constexpr const char* k_controller_path = "/org/a11y/atspi/registry/deviceeventcontroller";
 
     // The protocol's numbers for roles, states and relations.
     enum AtspiRole : uint32_t {
@@ -272,6 +276,12 @@ namespace {
                 return std::nullopt;
             }
         }
+        /// Passes over the value at hand, whatever it is.
+        void Skip()
+        {
+            if (m_has)
+                m_has = m_dbus.dbus_message_iter_next(&m_iter);
+        }
         DBusMessageIter& Iter() { return m_iter; }
 
     private:
@@ -297,6 +307,7 @@ AtspiAdapter::AtspiAdapter(
 {
     m_dbus.dbus_connection_add_filter(m_connection, &Filter, this, nullptr);
     Embed();
+    FollowListeners();
 }
 
 AtspiAdapter::~AtspiAdapter()
@@ -323,6 +334,151 @@ void AtspiAdapter::Embed()
     });
     m_dbus.dbus_connection_send(m_connection, call, &m_embed_serial);
     m_dbus.dbus_message_unref(call);
+}
+
+uint32_t AtspiAdapter::AskRegistry(const char* path, const char* interface, const char* member)
+{
+    DBusMessage* call = m_dbus.dbus_message_new_method_call(k_registry, path, interface, member);
+    uint32_t serial = 0;
+    m_dbus.dbus_connection_send(m_connection, call, &serial);
+    m_dbus.dbus_message_unref(call);
+    return serial;
+}
+
+// The registry's news is watched before it is asked, so that no change falls between.
+void AtspiAdapter::FollowListeners()
+{
+    m_dbus.dbus_bus_add_match(m_connection, "type='signal',path='/org/a11y/atspi/registry'", nullptr);
+    m_dbus.dbus_bus_add_match(
+        m_connection, "type='signal',path='/org/a11y/atspi/registry/deviceeventcontroller'", nullptr);
+    // A client that leaves the bus takes its registrations with it.
+    m_dbus.dbus_bus_add_match(m_connection,
+        "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='"
+        "NameOwnerChanged'",
+        nullptr);
+    m_events_serial = AskRegistry(k_registry_path, k_registry, "GetRegisteredEvents");
+    m_keystrokes_serial = AskRegistry(k_controller_path, k_controller, "GetKeystrokeListeners");
+}
+
+bool AtspiAdapter::TakeListenerAnswer(DBusMessage* message)
+{
+    uint32_t serial = m_dbus.dbus_message_get_reply_serial(message);
+    bool answered = m_dbus.dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
+    if (serial == m_events_serial || serial == m_keystrokes_serial) {
+        bool events = serial == m_events_serial;
+        (events ? m_events_serial : m_keystrokes_serial) = 0;
+        Reader reader(m_dbus, message);
+        if (!answered || reader.Type() != DBUS_TYPE_ARRAY)
+            return true;
+        // a(ss) of (client, event), or a(souua(iisi)u(bbb)) whose first two are (client, path).
+        Reader list(m_dbus, reader.Iter());
+        while (list.Type() == DBUS_TYPE_STRUCT) {
+            Reader entry(m_dbus, list.Iter());
+            std::string client = entry.String().value_or("");
+            if (events) {
+                if (std::optional<std::string> event = entry.String())
+                    m_listeners.AddEvent(client, *event);
+            } else if (auto path = entry.Basic<const char*>(DBUS_TYPE_OBJECT_PATH)) {
+                m_listeners.AddKeystrokes(client, *path);
+            }
+            list.Skip();
+        }
+        return true;
+    }
+    bool consumed = false;
+    if (answered) {
+        Reader reader(m_dbus, message);
+        consumed = reader.Basic<dbus_bool_t>(DBUS_TYPE_BOOLEAN).value_or(FALSE) != FALSE;
+    }
+    if (!m_keys.Answer(serial, consumed ? KeyVerdict::Consumed : KeyVerdict::Passed))
+        return false;
+    ReleaseKeys(Clock::now());
+    return true;
+}
+
+bool AtspiAdapter::TakeListenerChange(DBusMessage* message)
+{
+    const char* member = m_dbus.dbus_message_get_member(message);
+    if (!member)
+        return false;
+    std::string_view name = member;
+    Reader reader(m_dbus, message);
+    if (name == "EventListenerRegistered" || name == "EventListenerDeregistered") {
+        std::string client = reader.String().value_or("");
+        std::optional<std::string> event = reader.String();
+        if (!event)
+            return false;
+        if (name == "EventListenerRegistered")
+            m_listeners.AddEvent(client, *event);
+        else
+            m_listeners.RemoveEvent(client, *event);
+        return true;
+    }
+    if (name == "KeystrokeListenerRegistered" || name == "KeystrokeListenerDeregistered") {
+        if (reader.Type() != DBUS_TYPE_STRUCT)
+            return false;
+        Reader listener(m_dbus, reader.Iter());
+        std::string client = listener.String().value_or("");
+        auto path = listener.Basic<const char*>(DBUS_TYPE_OBJECT_PATH);
+        if (!path)
+            return false;
+        if (name == "KeystrokeListenerRegistered")
+            m_listeners.AddKeystrokes(client, *path);
+        else
+            m_listeners.RemoveKeystrokes(client, *path);
+        return true;
+    }
+    if (name == "NameOwnerChanged") {
+        std::string client = reader.String().value_or("");
+        reader.Skip();
+        if (reader.String().value_or("x").empty())
+            m_listeners.RemoveClient(client);
+        return true;
+    }
+    return false;
+}
+
+std::optional<Event> AtspiAdapter::OfferKey(
+    const Event& key, const AtspiKeyStroke& stroke, Clock::time_point now)
+{
+    std::optional<uint32_t> question;
+    if (m_listeners.AnyKeystrokes()) {
+        DBusMessage* call = m_dbus.dbus_message_new_method_call(
+            k_registry, k_controller_path, k_controller, "NotifyListenersSync");
+        DBusMessageIter iter;
+        m_dbus.dbus_message_iter_init_append(call, &iter);
+        // A key that types something visible is told by its text, any other by its keysym's name.
+        bool is_text = !stroke.text.empty() && uint8_t(stroke.text[0]) > 0x20 && stroke.text[0] != 0x7f;
+        Writer(m_dbus, iter).Container(DBUS_TYPE_STRUCT, nullptr, [&](Writer& w) {
+            w.Number<uint32_t>(uint32_t(stroke.kind));
+            w.Number<int32_t>(int32_t(stroke.keysym));
+            w.Number<int16_t>(int16_t(stroke.keycode));
+            w.Number<int16_t>(int16_t(stroke.modifiers));
+            w.Number<int32_t>(int32_t(stroke.time));
+            w.String(is_text ? stroke.text : stroke.keysym_name);
+            w.Bool(is_text);
+        });
+        uint32_t serial = 0;
+        if (m_dbus.dbus_connection_send(m_connection, call, &serial))
+            question = serial;
+        m_dbus.dbus_message_unref(call);
+    }
+    if (!question && m_keys.Empty())
+        return key;
+    m_keys.Hold(key, question, now + k_key_answer_deadline);
+    return std::nullopt;
+}
+
+void AtspiAdapter::ReleaseKeys(Clock::time_point now)
+{
+    for (const Event& key : m_keys.Release(now))
+        m_post(key);
+}
+
+void AtspiAdapter::ReleaseAllKeys()
+{
+    for (const Event& key : m_keys.ReleaseAll())
+        m_post(key);
 }
 
 unsigned AtspiAdapter::HandleMessage(DBusConnection*, DBusMessage* message, void* adapter)
@@ -370,6 +526,11 @@ unsigned AtspiAdapter::Handle(DBusMessage* message)
         }
         return DBUS_HANDLER_RESULT_HANDLED;
     }
+    if ((type == DBUS_MESSAGE_TYPE_METHOD_RETURN || type == DBUS_MESSAGE_TYPE_ERROR)
+        && TakeListenerAnswer(message))
+        return DBUS_HANDLER_RESULT_HANDLED;
+    if (type == DBUS_MESSAGE_TYPE_SIGNAL && TakeListenerChange(message))
+        return DBUS_HANDLER_RESULT_HANDLED;
     if (type == DBUS_MESSAGE_TYPE_SIGNAL) {
         const char* interface = m_dbus.dbus_message_get_interface(message);
         const char* member = m_dbus.dbus_message_get_member(message);
@@ -918,6 +1079,8 @@ void AtspiAdapter::Emit(const std::string& path, const char* interface, const ch
     const std::string& detail, int detail1, int detail2, const std::function<void(DBusMessageIter&)>& value,
     const char* signature)
 {
+    if (!m_listeners.Wants(AtspiEventName(interface, member, detail)))
+        return;
     DBusMessage* signal = m_dbus.dbus_message_new_signal(path.c_str(), interface, member);
     DBusMessageIter iter;
     m_dbus.dbus_message_iter_init_append(signal, &iter);

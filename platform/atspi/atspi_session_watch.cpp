@@ -25,8 +25,8 @@ std::unique_ptr<AtspiSessionWatch> AtspiSessionWatch::Open(Clock::time_point now
     const DBusLibrary* dbus = DBusLibrary::Get(failure);
     if (!dbus)
         return nullptr;
-    return std::unique_ptr<AtspiSessionWatch>(
-        new AtspiSessionWatch(*dbus, std::make_unique<DBusBusConnection>(*dbus, address, "session bus", now)));
+    return std::unique_ptr<AtspiSessionWatch>(new AtspiSessionWatch(
+        *dbus, std::make_unique<DBusBusConnection>(*dbus, address, "session bus", now)));
 }
 
 AtspiSessionWatch::AtspiSessionWatch(const DBusLibrary& dbus, std::unique_ptr<DBusBusConnection> connection)
@@ -101,8 +101,8 @@ std::optional<std::string> AtspiSessionWatch::ReadAnswers(Clock::time_point now)
         // The match lets through only the launcher's name.
         if (m_dbus.dbus_message_is_signal(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged"))
             changed = true;
-        else if ((type == DBUS_MESSAGE_TYPE_METHOD_RETURN || type == DBUS_MESSAGE_TYPE_ERROR) && m_question != 0
-            && m_dbus.dbus_message_get_reply_serial(message) == m_question) {
+        else if ((type == DBUS_MESSAGE_TYPE_METHOD_RETURN || type == DBUS_MESSAGE_TYPE_ERROR)
+            && m_question != 0 && m_dbus.dbus_message_get_reply_serial(message) == m_question) {
             m_question = 0;
             DBusMessageIter iter;
             const char* text = nullptr;

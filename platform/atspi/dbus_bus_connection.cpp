@@ -235,7 +235,8 @@ void DBusBusConnection::CheckWrites(Clock::time_point now)
     if (!m_waiting_since)
         m_waiting_since = now;
     if (m_dbus.dbus_connection_get_outgoing_size(m_connection) > k_outgoing_limit)
-        Fail("the bus stopped reading (" + std::to_string(k_outgoing_limit >> 20) + " MB waiting to be sent)");
+        Fail(
+            "the bus stopped reading (" + std::to_string(k_outgoing_limit >> 20) + " MB waiting to be sent)");
     else if (now - *m_waiting_since >= k_write_deadline)
         Fail("the bus stopped reading (nothing taken in " + std::to_string(k_write_deadline.count()) + " s)");
 }

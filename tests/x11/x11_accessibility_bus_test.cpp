@@ -186,6 +186,55 @@ namespace {
         std::string m_address;
     };
 
+    // The registry's part the adapter needs in order to send anything: on the bus at the
+    // address, it says that a client listens for every object event.
+    class ListeningRegistry {
+    public:
+        explicit ListeningRegistry(const std::string& address)
+        {
+            static const char* k_script = R"py(
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.DBusConnection.new_for_address_sync(sys.argv[1], Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+    | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+xml = ("<node><interface name='org.a11y.atspi.Registry'><method name='GetRegisteredEvents'>"
+       "<arg type='a(ss)' direction='out'/></method></interface></node>")
+answer = lambda *call: call[-1].return_value(GLib.Variant("(a(ss))", ([(":1.99", "object:")],)))
+bus.register_object("/org/a11y/atspi/registry", Gio.DBusNodeInfo.new_for_xml(xml).interfaces[0], answer)
+bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+    GLib.Variant("(su)", ("org.a11y.atspi.Registry", 4)), None, 0, -1, None)
+print("ready", flush=True)
+GLib.MainLoop().run()
+)py";
+            int out[2];
+            if (pipe2(out, O_CLOEXEC) != 0)
+                throw std::runtime_error("cannot make a pipe");
+            m_pid = fork();
+            if (m_pid == 0) {
+                dup2(out[1], 1);
+                execl("/usr/bin/python3", "python3", "-c", k_script, address.c_str(), nullptr);
+                _exit(127);
+            }
+            close(out[1]);
+            pollfd ready { out[0], POLLIN, 0 };
+            char text[16] {};
+            ssize_t got = poll(&ready, 1, 20000) == 1 ? read(out[0], text, sizeof text - 1) : -1;
+            close(out[0]);
+            if (got <= 0 || std::string(text).find("ready") != 0)
+                throw std::runtime_error("the stand-in registry did not start");
+        }
+        ~ListeningRegistry()
+        {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        ListeningRegistry(const ListeningRegistry&) = delete;
+        ListeningRegistry& operator=(const ListeningRegistry&) = delete;
+
+    private:
+        pid_t m_pid { -1 };
+    };
+
     // A frozen window is a failure, not a hang: past its patience the watchdog releases what
     // holds the step (the bus goes on, or hangs up) and says that it had to.
     class Watchdog {
@@ -271,8 +320,8 @@ TEST_F(X11AccessibilityBus, ABusThatNeverAnswersIsLeftWithOneLineAndTriedAgainOn
     EXPECT_FALSE(display().AccessibilityActive());
 
     ASSERT_TRUE(PumpUntil([&] { return !m_lines.empty(); }));
-    EXPECT_EQ(m_lines.front(),
-        "cannot join the accessibility bus at " + hanging.Address() + ": no answer in 5 s");
+    EXPECT_EQ(
+        m_lines.front(), "cannot join the accessibility bus at " + hanging.Address() + ": no answer in 5 s");
 
     // The same address written again is not tried again; the next one is, and told once too.
     HangingSocket next(m_sockets.Path("next"));
@@ -282,7 +331,8 @@ TEST_F(X11AccessibilityBus, ABusThatNeverAnswersIsLeftWithOneLineAndTriedAgainOn
     ASSERT_TRUE(PumpUntil([&] { return next.Accepted() == 1; }));
     EXPECT_EQ(hanging.Accepted(), 1);
     ASSERT_TRUE(PumpUntil([&] { return m_lines.size() == 2; }));
-    EXPECT_EQ(m_lines.back(), "cannot join the accessibility bus at " + next.Address() + ": no answer in 5 s");
+    EXPECT_EQ(
+        m_lines.back(), "cannot join the accessibility bus at " + next.Address() + ": no answer in 5 s");
     EXPECT_FALSE(display().AccessibilityActive());
 }
 
@@ -294,7 +344,8 @@ TEST_F(X11AccessibilityBus, ASocketThatNeverAcceptsHoldsNoWaitEither)
     display().NextEvent(display().Now() + 100ms);
     ASSERT_FALSE(watchdog.Finish()) << "a wait of 100 ms with a socket that never accepts froze the window";
     ASSERT_TRUE(PumpUntil([&] { return !m_lines.empty(); }));
-    EXPECT_EQ(m_lines.front(), "cannot join the accessibility bus at " + full.Address() + ": no answer in 5 s");
+    EXPECT_EQ(
+        m_lines.front(), "cannot join the accessibility bus at " + full.Address() + ": no answer in 5 s");
 }
 
 TEST_F(X11AccessibilityBus, EachBadAddressIsToldOnceHoweverOftenItIsWritten)
@@ -326,7 +377,8 @@ TEST_F(X11AccessibilityBus, EachBadAddressIsToldOnceHoweverOftenItIsWritten)
     std::vector<std::string> expected_starts = {
         "cannot join the accessibility bus at " + missing + ": ",
         "cannot join the accessibility bus at " + nonsense + ": ",
-        "cannot join the accessibility bus at " + program + ": the transport \"unixexec\" is not one that only connects",
+        "cannot join the accessibility bus at " + program
+            + ": the transport \"unixexec\" is not one that only connects",
     };
     ASSERT_EQ(m_lines.size(), expected_starts.size());
     for (size_t i = 0; i < expected_starts.size(); ++i)
@@ -336,6 +388,8 @@ TEST_F(X11AccessibilityBus, EachBadAddressIsToldOnceHoweverOftenItIsWritten)
 TEST_F(X11AccessibilityBus, ABusThatStopsReadingIsDroppedWithOneLineAndJoinedAgainWhenItReads)
 {
     BusDaemon daemon(m_sockets.Path("bus"));
+    // Only what a client listens for is sent: one listens for everything.
+    ListeningRegistry registry(daemon.Address());
     auto window = CreateWindow(display(), k_requested);
     platform::AccessibleNode tree;
     tree.id = 1;
@@ -343,7 +397,10 @@ TEST_F(X11AccessibilityBus, ABusThatStopsReadingIsDroppedWithOneLineAndJoinedAga
     tree.bounds = { 0, 0, 496, 486 };
     window->SetAccessibleTree(tree);
     SetBusProperty(daemon.Address());
-    ASSERT_TRUE(PumpUntil([&] { return display().AccessibilityActive(); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        platform::AtspiAdapter* adapter = static_cast<platform::X11Display&>(display()).Accessibility();
+        return adapter && adapter->Listeners().AnyEvents();
+    }));
 
     daemon.Stop();
     // Each tree renames the window: each tells the bus a long name it no longer takes.
