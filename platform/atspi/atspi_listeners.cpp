@@ -16,6 +16,29 @@ namespace {
         return part;
     }
 
+    // The registry tells names in its own spelling ("Object:PropertyChange:AccessibleValue"),
+    // clients register them in theirs ("object:property-change:accessible-value"): a part is the
+    // same in both when it is, but for case and hyphens.
+    bool SamePart(std::string_view a, std::string_view b)
+    {
+        auto next = [](std::string_view& s) {
+            while (!s.empty() && s.front() == '-')
+                s.remove_prefix(1);
+            if (s.empty())
+                return -1;
+            int c = std::tolower(uint8_t(s.front()));
+            s.remove_prefix(1);
+            return c;
+        };
+        for (;;) {
+            int x = next(a), y = next(b);
+            if (x != y)
+                return false;
+            if (x < 0)
+                return true;
+        }
+    }
+
     void Erase(std::multiset<std::pair<std::string, std::string>>& set, const std::string& client,
         const std::string& name)
     {
@@ -33,7 +56,7 @@ bool AtspiEventCovers(std::string_view registered, std::string_view event)
         std::string_view given = part < 2 ? TakePart(event) : event;
         if (wanted.empty())
             return true;
-        if (wanted != given)
+        if (!SamePart(wanted, given))
             return false;
     }
     return true;

@@ -5,7 +5,8 @@
 // registered for, and the keystroke listeners. An event is sent only when a registration
 // covers it, as at-spi matches them: the registered name's parts (category, kind, detail,
 // split at ':') each equal the event's, up to the first part left empty, so that
-// "object:" and "object:property-change" both cover "object:property-change:accessible-value".
+// "object:" and "object:property-change" both cover "object:property-change:accessible-value";
+// case and hyphens aside, as the registry tells them spelt "Object:PropertyChange:AccessibleValue".
 
 #include <set>
 #include <string>

@@ -42,6 +42,11 @@ TEST(AtspiEventNames, ARegistrationCoversTheEventsUnderEachPartItNames)
         { "object:state-changed:focused", "object:state-changed:focused", true },
         { "object:state-changed:focused", "object:state-changed:focusable", false },
         { "object:text-changed:insert", "object:text-changed:insert:system", false },
+        // As the registry spells them.
+        { "Object:PropertyChange:AccessibleValue", k_value, true },
+        { "Object:PropertyChange:AccessibleName", k_value, false },
+        { "Object:", k_value, true },
+        { "Focus:", "focus:focus:", true },
     };
     for (const Case& c : cases)
         EXPECT_EQ(AtspiEventCovers(c.registered, c.event), c.covered) << c.registered << " / " << c.event;
