@@ -24,6 +24,7 @@ namespace {
     constexpr const char* k_value = "org.a11y.atspi.Value";
     constexpr const char* k_text = "org.a11y.atspi.Text";
     constexpr const char* k_properties = "org.freedesktop.DBus.Properties";
+    constexpr const char* k_introspectable = "org.freedesktop.DBus.Introspectable";
     constexpr const char* k_event_object = "org.a11y.atspi.Event.Object";
     constexpr const char* k_registry = "org.a11y.atspi.Registry";
     constexpr const char* k_registry_path = "/org/a11y/atspi/registry";
@@ -105,6 +106,17 @@ namespace {
         { AccessibleState::Horizontal, k_state_horizontal, "horizontal" },
         { AccessibleState::Vertical, k_state_vertical, "vertical" },
     };
+
+    // The protocol's state set, two words of bits.
+    uint64_t StateBits(const AccessibleNode& node)
+    {
+        uint64_t bits = 0;
+        for (const StateMapping& state : k_states) {
+            if (node.Has(state.ours))
+                bits |= uint64_t(1) << state.theirs;
+        }
+        return bits;
+    }
 
     // Offsets into UTF-8 text count characters: these find their bytes.
     size_t CharacterCount(const std::string& text)
@@ -551,11 +563,9 @@ unsigned AtspiAdapter::Handle(DBusMessage* message)
 
     DBusMessage* reply = nullptr;
     if (path && std::strcmp(path, k_cache_path) == 0 && member == "GetItems") {
-        // No cache is kept: clients ask for each object.
-        reply = m_dbus.dbus_message_new_method_return(message);
-        DBusMessageIter iter;
-        m_dbus.dbus_message_iter_init_append(reply, &iter);
-        Writer(m_dbus, iter).Container(DBUS_TYPE_ARRAY, "((so)(so)(so)iiassusau)", [](Writer&) {});
+        reply = AnswerCache(message);
+    } else if (interface == k_introspectable && member == "Introspect") {
+        reply = AnswerIntrospect(message, path);
     } else if (interface == k_properties) {
         reply = AnswerProperties(message, path, member);
     } else if (IsRoot(path)) {
@@ -593,6 +603,87 @@ void AtspiAdapter::AppendNodeReference(DBusMessageIter& iter, uint64_t id)
 void AtspiAdapter::AppendNullReference(DBusMessageIter& iter)
 {
     AppendReference(iter, "", k_null_path);
+}
+
+int AtspiAdapter::IndexInParent(const Located& at) const
+{
+    if (const AccessibleNode* parent = AccessibleParent(at.served->tree, at.node->id)) {
+        for (size_t i = 0; i < parent->children.size(); ++i) {
+            if (parent->children[i].id == at.node->id)
+                return int(i);
+        }
+        return -1;
+    }
+    return int(std::find(m_order.begin(), m_order.end(), at.window) - m_order.begin());
+}
+
+// What a client would otherwise ask of each node one call at a time, for the whole tree at once.
+DBusMessage* AtspiAdapter::AnswerCache(DBusMessage* call)
+{
+    DBusMessage* reply = m_dbus.dbus_message_new_method_return(call);
+    DBusMessageIter iter;
+    m_dbus.dbus_message_iter_init_append(reply, &iter);
+    Writer(m_dbus, iter).Container(DBUS_TYPE_ARRAY, "((so)(so)(so)iiassusau)", [&](Writer& items) {
+        auto item = [&](const auto& self, Window* window, const Served& served, const AccessibleNode& node,
+                        const AccessibleNode* parent) -> void {
+            Located at { window, &served, &node };
+            items.Container(DBUS_TYPE_STRUCT, nullptr, [&](Writer& w) {
+                AppendNodeReference(w.Iter(), node.id);
+                AppendReference(w.Iter(), m_unique_name, k_root_path);
+                if (parent)
+                    AppendNodeReference(w.Iter(), parent->id);
+                else
+                    AppendReference(w.Iter(), m_unique_name, k_root_path);
+                w.Number<int32_t>(IndexInParent(at));
+                w.Number<int32_t>(int(node.children.size()));
+                w.Container(DBUS_TYPE_ARRAY, "s", [&](Writer& names) {
+                    for (const std::string& name : InterfacesOf(node))
+                        names.String(name);
+                });
+                w.String(node.name);
+                w.Number<uint32_t>(RoleNumber(node.role));
+                w.String("");
+                uint64_t bits = StateBits(node);
+                w.Container(DBUS_TYPE_ARRAY, "u", [&](Writer& words) {
+                    words.Number<uint32_t>(uint32_t(bits));
+                    words.Number<uint32_t>(uint32_t(bits >> 32));
+                });
+            });
+            for (const AccessibleNode& child : node.children)
+                self(self, window, served, child, &node);
+        };
+        for (Window* window : m_order) {
+            const Served& served = m_windows.at(window);
+            item(item, window, served, served.tree, nullptr);
+        }
+    });
+    return reply;
+}
+
+// The interfaces each object answers, for a client that asks the bus's own way.
+DBusMessage* AtspiAdapter::AnswerIntrospect(DBusMessage* call, const char* path)
+{
+    std::vector<std::string> interfaces;
+    if (IsRoot(path))
+        interfaces = { k_accessible, k_application };
+    else if (path && std::strcmp(path, k_cache_path) == 0)
+        interfaces = { "org.a11y.atspi.Cache" };
+    else if (std::optional<Located> at = Locate(path))
+        interfaces = InterfacesOf(*at->node);
+    else
+        return nullptr;
+    std::string xml = "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+                      "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n";
+    interfaces.emplace_back(k_properties);
+    interfaces.emplace_back(k_introspectable);
+    for (const std::string& name : interfaces)
+        xml += "  <interface name=\"" + name + "\"/>\n";
+    xml += "</node>\n";
+    DBusMessage* reply = m_dbus.dbus_message_new_method_return(call);
+    DBusMessageIter iter;
+    m_dbus.dbus_message_iter_init_append(reply, &iter);
+    Writer(m_dbus, iter).String(xml);
+    return reply;
 }
 
 std::vector<std::string> AtspiAdapter::InterfacesOf(const AccessibleNode& node) const
@@ -727,17 +818,7 @@ DBusMessage* AtspiAdapter::AnswerNode(
             return reply;
         }
         if (member == "GetIndexInParent") {
-            int index = -1;
-            if (const AccessibleNode* parent = AccessibleParent(tree, node.id)) {
-                for (size_t i = 0; i < parent->children.size(); ++i) {
-                    if (parent->children[i].id == node.id)
-                        index = int(i);
-                }
-            } else {
-                auto found = std::find(m_order.begin(), m_order.end(), at.window);
-                index = int(found - m_order.begin());
-            }
-            w.Number<int32_t>(index);
+            w.Number<int32_t>(IndexInParent(at));
             return reply;
         }
         if (member == "GetRole") {
@@ -749,11 +830,7 @@ DBusMessage* AtspiAdapter::AnswerNode(
             return reply;
         }
         if (member == "GetState") {
-            uint64_t bits = 0;
-            for (const StateMapping& state : k_states) {
-                if (node.Has(state.ours))
-                    bits |= uint64_t(1) << state.theirs;
-            }
+            uint64_t bits = StateBits(node);
             w.Container(DBUS_TYPE_ARRAY, "u", [&](Writer& a) {
                 a.Number<uint32_t>(uint32_t(bits));
                 a.Number<uint32_t>(uint32_t(bits >> 32));

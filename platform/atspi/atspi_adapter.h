@@ -102,6 +102,8 @@ private:
     DBusMessage* AnswerRoot(DBusMessage* call, const std::string& interface, const std::string& member);
     DBusMessage* AnswerNode(
         DBusMessage* call, const Located& at, const std::string& interface, const std::string& member);
+    DBusMessage* AnswerCache(DBusMessage* call);
+    DBusMessage* AnswerIntrospect(DBusMessage* call, const char* path);
     DBusMessage* AnswerProperties(DBusMessage* call, const char* path, const std::string& member);
     bool AppendProperty(
         DBusMessageIter& iter, const char* path, const std::string& interface, const std::string& name);
@@ -109,6 +111,7 @@ private:
     void AppendNodeReference(DBusMessageIter& iter, uint64_t id);
     void AppendNullReference(DBusMessageIter& iter);
     std::vector<std::string> InterfacesOf(const AccessibleNode& node) const;
+    int IndexInParent(const Located& at) const;
     Rect ScreenBounds(const Located& at, uint32_t coordinate_type) const;
 
     // Events.
