@@ -186,55 +186,6 @@ namespace {
         std::string m_address;
     };
 
-    // The registry's part the adapter needs in order to send anything: on the bus at the
-    // address, it says that a client listens for every object event.
-    class ListeningRegistry {
-    public:
-        explicit ListeningRegistry(const std::string& address)
-        {
-            static const char* k_script = R"py(
-import sys
-from gi.repository import Gio, GLib
-bus = Gio.DBusConnection.new_for_address_sync(sys.argv[1], Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-    | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
-xml = ("<node><interface name='org.a11y.atspi.Registry'><method name='GetRegisteredEvents'>"
-       "<arg type='a(ss)' direction='out'/></method></interface></node>")
-answer = lambda *call: call[-1].return_value(GLib.Variant("(a(ss))", ([(":1.99", "object:")],)))
-bus.register_object("/org/a11y/atspi/registry", Gio.DBusNodeInfo.new_for_xml(xml).interfaces[0], answer)
-bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-    GLib.Variant("(su)", ("org.a11y.atspi.Registry", 4)), None, 0, -1, None)
-print("ready", flush=True)
-GLib.MainLoop().run()
-)py";
-            int out[2];
-            if (pipe2(out, O_CLOEXEC) != 0)
-                throw std::runtime_error("cannot make a pipe");
-            m_pid = fork();
-            if (m_pid == 0) {
-                dup2(out[1], 1);
-                execl("/usr/bin/python3", "python3", "-c", k_script, address.c_str(), nullptr);
-                _exit(127);
-            }
-            close(out[1]);
-            pollfd ready { out[0], POLLIN, 0 };
-            char text[16] {};
-            ssize_t got = poll(&ready, 1, 20000) == 1 ? read(out[0], text, sizeof text - 1) : -1;
-            close(out[0]);
-            if (got <= 0 || std::string(text).find("ready") != 0)
-                throw std::runtime_error("the stand-in registry did not start");
-        }
-        ~ListeningRegistry()
-        {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-        ListeningRegistry(const ListeningRegistry&) = delete;
-        ListeningRegistry& operator=(const ListeningRegistry&) = delete;
-
-    private:
-        pid_t m_pid { -1 };
-    };
-
     // A frozen window is a failure, not a hang: past its patience the watchdog releases what
     // holds the step (the bus goes on, or hangs up) and says that it had to.
     class Watchdog {
@@ -388,8 +339,6 @@ TEST_F(X11AccessibilityBus, EachBadAddressIsToldOnceHoweverOftenItIsWritten)
 TEST_F(X11AccessibilityBus, ABusThatStopsReadingIsDroppedWithOneLineAndJoinedAgainWhenItReads)
 {
     BusDaemon daemon(m_sockets.Path("bus"));
-    // Only what a client listens for is sent: one listens for everything.
-    ListeningRegistry registry(daemon.Address());
     auto window = CreateWindow(display(), k_requested);
     platform::AccessibleNode tree;
     tree.id = 1;
@@ -397,9 +346,18 @@ TEST_F(X11AccessibilityBus, ABusThatStopsReadingIsDroppedWithOneLineAndJoinedAga
     tree.bounds = { 0, 0, 496, 486 };
     window->SetAccessibleTree(tree);
     SetBusProperty(daemon.Address());
+    // Only what a client listens for is sent: one says, as the registry would, that it listens
+    // for everything, until the program has heard it (its watch on the registry may come later).
+    const std::string registered = "dbus-send --bus=" + daemon.Address()
+        + " --type=signal /org/a11y/atspi/registry org.a11y.atspi.Registry.EventListenerRegistered"
+          " string::1.99 string:object:";
     ASSERT_TRUE(PumpUntil([&] {
         platform::AtspiAdapter* adapter = static_cast<platform::X11Display&>(display()).Accessibility();
-        return adapter && adapter->Listeners().AnyEvents();
+        if (adapter && adapter->Listeners().AnyEvents())
+            return true;
+        if (adapter) [[maybe_unused]]
+            int sent = std::system(registered.c_str());
+        return false;
     }));
 
     daemon.Stop();
