@@ -41,6 +41,20 @@ def spin(until, seconds=5.0):
     return until()
 
 
+def spin_promptly(until, seconds=5.0):
+    """Runs the main loop as spin does, but blocked in it between checks, so that a call to the
+    client is answered as soon as it comes."""
+    context = GLib.MainContext.default()
+    wake = GLib.timeout_add(10, lambda: True)
+    deadline = time.monotonic() + seconds
+    try:
+        while time.monotonic() < deadline and not until():
+            context.iteration(True)
+    finally:
+        GLib.source_remove(wake)
+    return until()
+
+
 def find_program(seconds=10.0):
     found = []
 
@@ -112,7 +126,8 @@ def check_keystroke_listener(mode, value):
         start = value.currentValue
         # Right is consumed, Left is not: were Right handled, the value would come back to the start.
         press(mode, "Right", "Left")
-        check(spin(lambda: (pyatspi.KEY_PRESSED_EVENT, "Left") in heard and value.currentValue != start),
+        # The program waits 150 ms for each answer: the loop wakes for the registry's call at once.
+        check(spin_promptly(lambda: (pyatspi.KEY_PRESSED_EVENT, "Left") in heard and value.currentValue != start),
               "the keystroke listener hears the keys with the program focused")
         print(f"  heard {heard}")
         check((pyatspi.KEY_PRESSED_EVENT, "Right") in heard and (pyatspi.KEY_RELEASED_EVENT, "Right") in heard,
