@@ -60,7 +60,7 @@ public:
     const AtspiListeners& Listeners() const { return m_listeners; }
 
     /// How long a key offered to the keystroke listeners is held back from the program at most.
-    static constexpr std::chrono::milliseconds k_key_answer_deadline { 150 };
+    static constexpr std::chrono::milliseconds k_key_answer_deadline { 500 };
 
     /// A key the program is about to handle: offered to the keystroke listeners while some
     /// listen. The key to handle now, or none when it is held back; a held key is posted once

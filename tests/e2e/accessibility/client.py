@@ -126,7 +126,7 @@ def check_keystroke_listener(mode, value):
         start = value.currentValue
         # Right is consumed, Left is not: were Right handled, the value would come back to the start.
         press(mode, "Right", "Left")
-        # The program waits 150 ms for each answer: the loop wakes for the registry's call at once.
+        # The program waits 500 ms for each answer: the loop wakes for the registry's call at once.
         check(spin_promptly(lambda: (pyatspi.KEY_PRESSED_EVENT, "Left") in heard and value.currentValue != start),
               "the keystroke listener hears the keys with the program focused")
         print(f"  heard {heard}")
