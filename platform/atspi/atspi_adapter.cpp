@@ -31,7 +31,12 @@ namespace {
     // The one action of a node that can be pressed.
     constexpr const char* k_click = "click";
     constexpr const char* k_properties = "org.freedesktop.DBus.Properties";
+    constexpr const char* k_introspectable = "org.freedesktop.DBus.Introspectable";
     constexpr const char* k_event_object = "org.a11y.atspi.Event.Object";
+    constexpr const char* k_registry = "org.a11y.atspi.Registry";
+    constexpr const char* k_registry_path = "/org/a11y/atspi/registry";
+    constexpr const char* k_controller = "org.a11y.atspi.DeviceEventController";
+    constexpr const char* k_controller_path = "/org/a11y/atspi/registry/deviceeventcontroller";
 
     // The protocol's numbers for roles, states and relations.
     enum AtspiRole : uint32_t {
@@ -126,6 +131,17 @@ namespace {
         { AccessibleState::Vertical, k_state_vertical, "vertical" },
         { AccessibleState::Modal, k_state_modal, "modal" },
     };
+
+    // The protocol's state set, two words of bits.
+    uint64_t StateBits(const AccessibleNode& node)
+    {
+        uint64_t bits = 0;
+        for (const StateMapping& state : k_states) {
+            if (node.Has(state.ours))
+                bits |= uint64_t(1) << state.theirs;
+        }
+        return bits;
+    }
 
     // Offsets into UTF-8 text count characters: these find their bytes.
     size_t CharacterCount(const std::string& text)
@@ -338,6 +354,12 @@ namespace {
                 return std::nullopt;
             }
         }
+        /// Passes over the value at hand, whatever it is.
+        void Skip()
+        {
+            if (m_has)
+                m_has = m_dbus.dbus_message_iter_next(&m_iter);
+        }
         DBusMessageIter& Iter() { return m_iter; }
 
     private:
@@ -363,6 +385,7 @@ AtspiAdapter::AtspiAdapter(
 {
     m_dbus.dbus_connection_add_filter(m_connection, &Filter, this, nullptr);
     Embed();
+    FollowListeners();
 }
 
 AtspiAdapter::~AtspiAdapter()
@@ -389,6 +412,151 @@ void AtspiAdapter::Embed()
     });
     m_dbus.dbus_connection_send(m_connection, call, &m_embed_serial);
     m_dbus.dbus_message_unref(call);
+}
+
+uint32_t AtspiAdapter::AskRegistry(const char* path, const char* interface, const char* member)
+{
+    DBusMessage* call = m_dbus.dbus_message_new_method_call(k_registry, path, interface, member);
+    uint32_t serial = 0;
+    m_dbus.dbus_connection_send(m_connection, call, &serial);
+    m_dbus.dbus_message_unref(call);
+    return serial;
+}
+
+// The registry's news is watched before it is asked, so that no change falls between.
+void AtspiAdapter::FollowListeners()
+{
+    m_dbus.dbus_bus_add_match(m_connection, "type='signal',path='/org/a11y/atspi/registry'", nullptr);
+    m_dbus.dbus_bus_add_match(
+        m_connection, "type='signal',path='/org/a11y/atspi/registry/deviceeventcontroller'", nullptr);
+    // A client that leaves the bus takes its registrations with it.
+    m_dbus.dbus_bus_add_match(m_connection,
+        "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='"
+        "NameOwnerChanged'",
+        nullptr);
+    m_events_serial = AskRegistry(k_registry_path, k_registry, "GetRegisteredEvents");
+    m_keystrokes_serial = AskRegistry(k_controller_path, k_controller, "GetKeystrokeListeners");
+}
+
+bool AtspiAdapter::TakeListenerAnswer(DBusMessage* message)
+{
+    uint32_t serial = m_dbus.dbus_message_get_reply_serial(message);
+    bool answered = m_dbus.dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
+    if (serial == m_events_serial || serial == m_keystrokes_serial) {
+        bool events = serial == m_events_serial;
+        (events ? m_events_serial : m_keystrokes_serial) = 0;
+        Reader reader(m_dbus, message);
+        if (!answered || reader.Type() != DBUS_TYPE_ARRAY)
+            return true;
+        // a(ss) of (client, event), or a(souua(iisi)u(bbb)) whose first two are (client, path).
+        Reader list(m_dbus, reader.Iter());
+        while (list.Type() == DBUS_TYPE_STRUCT) {
+            Reader entry(m_dbus, list.Iter());
+            std::string client = entry.String().value_or("");
+            if (events) {
+                if (std::optional<std::string> event = entry.String())
+                    m_listeners.AddEvent(client, *event);
+            } else if (auto path = entry.Basic<const char*>(DBUS_TYPE_OBJECT_PATH)) {
+                m_listeners.AddKeystrokes(client, *path);
+            }
+            list.Skip();
+        }
+        return true;
+    }
+    bool consumed = false;
+    if (answered) {
+        Reader reader(m_dbus, message);
+        consumed = reader.Basic<dbus_bool_t>(DBUS_TYPE_BOOLEAN).value_or(FALSE) != FALSE;
+    }
+    if (!m_keys.Answer(serial, consumed ? KeyVerdict::Consumed : KeyVerdict::Passed))
+        return false;
+    ReleaseKeys(Clock::now());
+    return true;
+}
+
+bool AtspiAdapter::TakeListenerChange(DBusMessage* message)
+{
+    const char* member = m_dbus.dbus_message_get_member(message);
+    if (!member)
+        return false;
+    std::string_view name = member;
+    Reader reader(m_dbus, message);
+    if (name == "EventListenerRegistered" || name == "EventListenerDeregistered") {
+        std::string client = reader.String().value_or("");
+        std::optional<std::string> event = reader.String();
+        if (!event)
+            return false;
+        if (name == "EventListenerRegistered")
+            m_listeners.AddEvent(client, *event);
+        else
+            m_listeners.RemoveEvent(client, *event);
+        return true;
+    }
+    if (name == "KeystrokeListenerRegistered" || name == "KeystrokeListenerDeregistered") {
+        if (reader.Type() != DBUS_TYPE_STRUCT)
+            return false;
+        Reader listener(m_dbus, reader.Iter());
+        std::string client = listener.String().value_or("");
+        auto path = listener.Basic<const char*>(DBUS_TYPE_OBJECT_PATH);
+        if (!path)
+            return false;
+        if (name == "KeystrokeListenerRegistered")
+            m_listeners.AddKeystrokes(client, *path);
+        else
+            m_listeners.RemoveKeystrokes(client, *path);
+        return true;
+    }
+    if (name == "NameOwnerChanged") {
+        std::string client = reader.String().value_or("");
+        reader.Skip();
+        if (reader.String().value_or("x").empty())
+            m_listeners.RemoveClient(client);
+        return true;
+    }
+    return false;
+}
+
+std::optional<Event> AtspiAdapter::OfferKey(
+    const Event& key, const AtspiKeyStroke& stroke, Clock::time_point now)
+{
+    std::optional<uint32_t> question;
+    if (m_listeners.AnyKeystrokes()) {
+        DBusMessage* call = m_dbus.dbus_message_new_method_call(
+            k_registry, k_controller_path, k_controller, "NotifyListenersSync");
+        DBusMessageIter iter;
+        m_dbus.dbus_message_iter_init_append(call, &iter);
+        // A key that types something visible is told by its text, any other by its keysym's name.
+        bool is_text = !stroke.text.empty() && uint8_t(stroke.text[0]) > 0x20 && stroke.text[0] != 0x7f;
+        Writer(m_dbus, iter).Container(DBUS_TYPE_STRUCT, nullptr, [&](Writer& w) {
+            w.Number<uint32_t>(uint32_t(stroke.kind));
+            w.Number<int32_t>(int32_t(stroke.keysym));
+            w.Number<int16_t>(int16_t(stroke.keycode));
+            w.Number<int16_t>(int16_t(stroke.modifiers));
+            w.Number<int32_t>(int32_t(stroke.time));
+            w.String(is_text ? stroke.text : stroke.keysym_name);
+            w.Bool(is_text);
+        });
+        uint32_t serial = 0;
+        if (m_dbus.dbus_connection_send(m_connection, call, &serial))
+            question = serial;
+        m_dbus.dbus_message_unref(call);
+    }
+    if (!question && m_keys.Empty())
+        return key;
+    m_keys.Hold(key, question, now + k_key_answer_deadline);
+    return std::nullopt;
+}
+
+void AtspiAdapter::ReleaseKeys(Clock::time_point now)
+{
+    for (const Event& key : m_keys.Release(now))
+        m_post(key);
+}
+
+void AtspiAdapter::ReleaseAllKeys()
+{
+    for (const Event& key : m_keys.ReleaseAll())
+        m_post(key);
 }
 
 unsigned AtspiAdapter::HandleMessage(DBusConnection*, DBusMessage* message, void* adapter)
@@ -436,6 +604,11 @@ unsigned AtspiAdapter::Handle(DBusMessage* message)
         }
         return DBUS_HANDLER_RESULT_HANDLED;
     }
+    if ((type == DBUS_MESSAGE_TYPE_METHOD_RETURN || type == DBUS_MESSAGE_TYPE_ERROR)
+        && TakeListenerAnswer(message))
+        return DBUS_HANDLER_RESULT_HANDLED;
+    if (type == DBUS_MESSAGE_TYPE_SIGNAL && TakeListenerChange(message))
+        return DBUS_HANDLER_RESULT_HANDLED;
     if (type == DBUS_MESSAGE_TYPE_SIGNAL) {
         const char* interface = m_dbus.dbus_message_get_interface(message);
         const char* member = m_dbus.dbus_message_get_member(message);
@@ -456,11 +629,9 @@ unsigned AtspiAdapter::Handle(DBusMessage* message)
 
     DBusMessage* reply = nullptr;
     if (path && std::strcmp(path, k_cache_path) == 0 && member == "GetItems") {
-        // No cache is kept: clients ask for each object.
-        reply = m_dbus.dbus_message_new_method_return(message);
-        DBusMessageIter iter;
-        m_dbus.dbus_message_iter_init_append(reply, &iter);
-        Writer(m_dbus, iter).Container(DBUS_TYPE_ARRAY, "((so)(so)(so)iiassusau)", [](Writer&) {});
+        reply = AnswerCache(message);
+    } else if (interface == k_introspectable && member == "Introspect") {
+        reply = AnswerIntrospect(message, path);
     } else if (interface == k_properties) {
         reply = AnswerProperties(message, path, member);
     } else if (IsRoot(path)) {
@@ -511,6 +682,87 @@ void AtspiAdapter::AppendTextAttributes(
 void AtspiAdapter::AppendNullReference(DBusMessageIter& iter)
 {
     AppendReference(iter, "", k_null_path);
+}
+
+int AtspiAdapter::IndexInParent(const Located& at) const
+{
+    if (const AccessibleNode* parent = AccessibleParent(at.served->tree, at.node->id)) {
+        for (size_t i = 0; i < parent->children.size(); ++i) {
+            if (parent->children[i].id == at.node->id)
+                return int(i);
+        }
+        return -1;
+    }
+    return int(std::find(m_order.begin(), m_order.end(), at.window) - m_order.begin());
+}
+
+// What a client would otherwise ask of each node one call at a time, for the whole tree at once.
+DBusMessage* AtspiAdapter::AnswerCache(DBusMessage* call)
+{
+    DBusMessage* reply = m_dbus.dbus_message_new_method_return(call);
+    DBusMessageIter iter;
+    m_dbus.dbus_message_iter_init_append(reply, &iter);
+    Writer(m_dbus, iter).Container(DBUS_TYPE_ARRAY, "((so)(so)(so)iiassusau)", [&](Writer& items) {
+        auto item = [&](const auto& self, Window* window, const Served& served, const AccessibleNode& node,
+                        const AccessibleNode* parent) -> void {
+            Located at { window, &served, &node };
+            items.Container(DBUS_TYPE_STRUCT, nullptr, [&](Writer& w) {
+                AppendNodeReference(w.Iter(), node.id);
+                AppendReference(w.Iter(), m_unique_name, k_root_path);
+                if (parent)
+                    AppendNodeReference(w.Iter(), parent->id);
+                else
+                    AppendReference(w.Iter(), m_unique_name, k_root_path);
+                w.Number<int32_t>(IndexInParent(at));
+                w.Number<int32_t>(int(node.children.size()));
+                w.Container(DBUS_TYPE_ARRAY, "s", [&](Writer& names) {
+                    for (const std::string& name : InterfacesOf(node))
+                        names.String(name);
+                });
+                w.String(node.name);
+                w.Number<uint32_t>(RoleNumber(node.role));
+                w.String("");
+                uint64_t bits = StateBits(node);
+                w.Container(DBUS_TYPE_ARRAY, "u", [&](Writer& words) {
+                    words.Number<uint32_t>(uint32_t(bits));
+                    words.Number<uint32_t>(uint32_t(bits >> 32));
+                });
+            });
+            for (const AccessibleNode& child : node.children)
+                self(self, window, served, child, &node);
+        };
+        for (Window* window : m_order) {
+            const Served& served = m_windows.at(window);
+            item(item, window, served, served.tree, nullptr);
+        }
+    });
+    return reply;
+}
+
+// The interfaces each object answers, for a client that asks the bus's own way.
+DBusMessage* AtspiAdapter::AnswerIntrospect(DBusMessage* call, const char* path)
+{
+    std::vector<std::string> interfaces;
+    if (IsRoot(path))
+        interfaces = { k_accessible, k_application };
+    else if (path && std::strcmp(path, k_cache_path) == 0)
+        interfaces = { "org.a11y.atspi.Cache" };
+    else if (std::optional<Located> at = Locate(path))
+        interfaces = InterfacesOf(*at->node);
+    else
+        return nullptr;
+    std::string xml = "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+                      "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n";
+    interfaces.emplace_back(k_properties);
+    interfaces.emplace_back(k_introspectable);
+    for (const std::string& name : interfaces)
+        xml += "  <interface name=\"" + name + "\"/>\n";
+    xml += "</node>\n";
+    DBusMessage* reply = m_dbus.dbus_message_new_method_return(call);
+    DBusMessageIter iter;
+    m_dbus.dbus_message_iter_init_append(reply, &iter);
+    Writer(m_dbus, iter).String(xml);
+    return reply;
 }
 
 std::vector<std::string> AtspiAdapter::InterfacesOf(const AccessibleNode& node) const
@@ -647,17 +899,7 @@ DBusMessage* AtspiAdapter::AnswerNode(
             return reply;
         }
         if (member == "GetIndexInParent") {
-            int index = -1;
-            if (const AccessibleNode* parent = AccessibleParent(tree, node.id)) {
-                for (size_t i = 0; i < parent->children.size(); ++i) {
-                    if (parent->children[i].id == node.id)
-                        index = int(i);
-                }
-            } else {
-                auto found = std::find(m_order.begin(), m_order.end(), at.window);
-                index = int(found - m_order.begin());
-            }
-            w.Number<int32_t>(index);
+            w.Number<int32_t>(IndexInParent(at));
             return reply;
         }
         if (member == "GetRole") {
@@ -669,11 +911,7 @@ DBusMessage* AtspiAdapter::AnswerNode(
             return reply;
         }
         if (member == "GetState") {
-            uint64_t bits = 0;
-            for (const StateMapping& state : k_states) {
-                if (node.Has(state.ours))
-                    bits |= uint64_t(1) << state.theirs;
-            }
+            uint64_t bits = StateBits(node);
             w.Container(DBUS_TYPE_ARRAY, "u", [&](Writer& a) {
                 a.Number<uint32_t>(uint32_t(bits));
                 a.Number<uint32_t>(uint32_t(bits >> 32));
@@ -1069,6 +1307,8 @@ void AtspiAdapter::Emit(const std::string& path, const char* interface, const ch
     const std::string& detail, int detail1, int detail2, const std::function<void(DBusMessageIter&)>& value,
     const char* signature)
 {
+    if (!m_listeners.Wants(AtspiEventName(interface, member, detail)))
+        return;
     DBusMessage* signal = m_dbus.dbus_message_new_signal(path.c_str(), interface, member);
     DBusMessageIter iter;
     m_dbus.dbus_message_iter_init_append(signal, &iter);

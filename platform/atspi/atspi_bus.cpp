@@ -47,10 +47,14 @@ std::optional<Clock::time_point> AtspiBus::Deadline() const
     std::optional<Clock::time_point> deadline = m_retry_at;
     if (m_next_address)
         return Clock::time_point::min();
-    if (m_connection) {
-        if (auto own = m_connection->Deadline(); own && (!deadline || *own < *deadline))
-            deadline = own;
-    }
+    auto take = [&](std::optional<Clock::time_point> due) {
+        if (due && (!deadline || *due < *deadline))
+            deadline = due;
+    };
+    if (m_connection)
+        take(m_connection->Deadline());
+    if (m_adapter)
+        take(m_adapter->KeyDeadline());
     return deadline;
 }
 
@@ -59,8 +63,7 @@ AtspiBus::Change AtspiBus::Service(Clock::time_point now)
     Change change = Change::Unchanged;
     if (m_next_address) {
         change = m_adapter ? Change::Left : Change::Unchanged;
-        m_adapter.reset();
-        m_connection.reset();
+        Drop();
         m_address = *std::exchange(m_next_address, std::nullopt);
         m_retry_at.reset();
         m_retrying = false;
@@ -84,8 +87,10 @@ AtspiBus::Change AtspiBus::Service(Clock::time_point now)
             m_retrying = false;
             change = Change::Joined;
         }
-        if (m_adapter->Dispatch())
+        if (m_adapter->Dispatch()) {
+            m_adapter->ReleaseKeys(now);
             return change;
+        }
         // The bus said it is going: left as one that closed the connection.
         break;
     case DBusBusConnection::State::Failed:
@@ -101,9 +106,21 @@ AtspiBus::Change AtspiBus::Service(Clock::time_point now)
         m_retry_at = now + k_retry_interval;
     if (m_adapter)
         change = Change::Left;
+    Drop();
+    return change;
+}
+
+void AtspiBus::Drop()
+{
+    if (m_adapter)
+        m_adapter->ReleaseAllKeys();
     m_adapter.reset();
     m_connection.reset();
-    return change;
+}
+
+std::optional<Event> AtspiBus::OfferKey(const Event& key, const AtspiKeyStroke& stroke, Clock::time_point now)
+{
+    return m_adapter ? m_adapter->OfferKey(key, stroke, now) : std::optional<Event>(key);
 }
 
 void AtspiBus::Join(Clock::time_point now)

@@ -51,11 +51,17 @@ public:
     /// bus was joined or left. On Joined the windows' trees are to be served again.
     Change Service(Clock::time_point now);
 
+    /// A key the program is about to handle, offered first to the assistive technology's listeners
+    /// (AtspiAdapter::OfferKey): the key to handle now, or none when it is held back.
+    std::optional<Event> OfferKey(const Event& key, const AtspiKeyStroke& stroke, Clock::time_point now);
+
     /// The trees' server while the bus is joined, else null.
     AtspiAdapter* Adapter() const { return m_adapter.get(); }
 
 private:
     void Join(Clock::time_point now);
+    /// Drops the connection, letting the keys held for its listeners go to the program.
+    void Drop();
     /// Says the failure of the address, unless it was said already.
     void Tell(const std::string& failure);
 

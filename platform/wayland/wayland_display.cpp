@@ -552,9 +552,10 @@ void WaylandDisplay::SeatCapabilities(uint32_t capabilities)
                          wl_array*) { static_cast<WaylandDisplay*>(data)->KeyboardEnter(surface, serial); },
             .leave = [](void* data, wl_keyboard*, uint32_t,
                          wl_surface* surface) { static_cast<WaylandDisplay*>(data)->KeyboardLeave(surface); },
-            .key
-            = [](void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t key,
-                  uint32_t state) { static_cast<WaylandDisplay*>(data)->KeyboardKey(serial, key, state); },
+            .key =
+                [](void* data, wl_keyboard*, uint32_t serial, uint32_t time, uint32_t key, uint32_t state) {
+                    static_cast<WaylandDisplay*>(data)->KeyboardKey(serial, time, key, state);
+                },
             .modifiers =
                 [](void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
                     uint32_t group) {
@@ -695,8 +696,10 @@ void WaylandDisplay::WindowActivated(WaylandWindow* window)
     m_ready.push_back(in);
 }
 
-void WaylandDisplay::KeyboardKey(uint32_t serial, uint32_t scancode, uint32_t state)
+void WaylandDisplay::KeyboardKey(uint32_t serial, uint32_t time, uint32_t scancode, uint32_t state)
 {
+    m_key_time = time;
+    m_key_time_at = Clock::now();
     if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
         m_last_serial = serial;
         QueueKey(EventKind::KeyDown, scancode);
@@ -748,7 +751,24 @@ void WaylandDisplay::QueueKey(EventKind kind, uint32_t scancode)
     event.window = m_keyboard_focus;
     event.key = MainBlockKey(keysym);
     event.modifiers = Modifiers();
-    m_ready.push_back(event);
+
+    AtspiKeyStroke stroke;
+    stroke.kind = kind == EventKind::KeyDown ? AtspiKeyStroke::Kind::Pressed : AtspiKeyStroke::Kind::Released;
+    stroke.keysym = keysym;
+    stroke.keycode = scancode + 8;
+    // In the keymaps a compositor sends, the first eight modifiers are X's, in X's order.
+    stroke.modifiers = xkb_state_serialize_mods(m_key_state, XKB_STATE_MODS_EFFECTIVE);
+    // A repeat made here is timed on from the key the compositor sent.
+    auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_key_time_at);
+    stroke.time = m_key_time + uint32_t(since.count());
+    char text[64];
+    if (xkb_state_key_get_utf8(m_key_state, scancode + 8, text, sizeof text) > 0)
+        stroke.text = text;
+    char name[64];
+    if (xkb_keysym_get_name(keysym, name, sizeof name) > 0)
+        stroke.keysym_name = name;
+    if (std::optional<Event> now = m_bus.OfferKey(event, stroke, Clock::now()))
+        m_ready.push_back(*now);
 }
 
 void WaylandDisplay::PointerEnter(wl_surface* surface, uint32_t serial, double x, double y)

@@ -148,7 +148,7 @@ private:
     void KeyboardKeymap(uint32_t format, int fd, uint32_t size);
     void KeyboardEnter(wl_surface* surface, uint32_t serial);
     void KeyboardLeave(wl_surface* surface);
-    void KeyboardKey(uint32_t serial, uint32_t scancode, uint32_t state);
+    void KeyboardKey(uint32_t serial, uint32_t time, uint32_t scancode, uint32_t state);
     void KeyboardModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
     void PointerEnter(wl_surface* surface, uint32_t serial, double x, double y);
     void PointerLeave(wl_surface* surface);
@@ -208,6 +208,9 @@ private:
     std::unique_ptr<AtspiSessionWatch> m_session_watch;
 
     uint32_t m_last_serial { 0 };
+    // The compositor's time of the latest key, and when it came.
+    uint32_t m_key_time { 0 };
+    Clock::time_point m_key_time_at {};
     std::unordered_map<wl_surface*, WaylandWindow*> m_windows;
     std::deque<Event> m_ready;
     AtspiBus m_bus;

@@ -38,6 +38,28 @@ namespace {
     constexpr unsigned int k_state_mask = ShiftMask | LockMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask
         | Mod4Mask | Mod5Mask | Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
 
+    AtspiKeyStroke KeyStroke(const XKeyEvent& key, KeySym keysym, const char* text, int length)
+    {
+        AtspiKeyStroke stroke;
+        stroke.kind = key.type == KeyPress ? AtspiKeyStroke::Kind::Pressed : AtspiKeyStroke::Kind::Released;
+        stroke.keysym = uint32_t(keysym);
+        stroke.keycode = key.keycode;
+        stroke.modifiers = key.state & k_state_mask;
+        stroke.time = uint32_t(key.time);
+        // XLookupString gives Latin-1, which clients are told as UTF-8.
+        for (int i = 0; i < length; ++i) {
+            auto c = uint8_t(text[i]);
+            if (c >= 0x80) {
+                stroke.text += char(0xC0 | (c >> 6));
+                c = uint8_t(0x80 | (c & 0x3F));
+            }
+            stroke.text += char(c);
+        }
+        if (const char* name = XKeysymToString(keysym))
+            stroke.keysym_name = name;
+        return stroke;
+    }
+
     int TimeoutMs(Clock::time_point now, Clock::time_point deadline)
     {
         auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
@@ -305,11 +327,11 @@ std::optional<Event> X11Display::Translate(XEvent& event)
         m_last_user_time = event.xkey.time;
         KeySym keysym = NoSymbol;
         char text[32];
-        XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
+        int length = XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
         out.kind = event.type == KeyPress ? EventKind::KeyDown : EventKind::KeyUp;
         out.key = MainBlockKey(uint32_t(keysym));
         out.modifiers = event.xkey.state & k_state_mask;
-        return out;
+        return m_bus.OfferKey(out, KeyStroke(event.xkey, keysym, text, length), Clock::now());
     }
     case ButtonPress:
     case ButtonRelease:

@@ -12,6 +12,7 @@
 #include "platform/headless/headless_display.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace test_support {
@@ -76,16 +77,24 @@ public:
               };
         m_library.dbus_connection_remove_filter = [](DBusConnection*, DBusHandleMessageFunction, void*) {};
         m_library.dbus_connection_send
-            = [](DBusConnection* connection, DBusMessage* message, dbus_uint32_t*) {
-                  Of(connection).m_sent.push_back(dbus_message_ref(message));
+            = [](DBusConnection* connection, DBusMessage* message, dbus_uint32_t* serial) {
+                  AtspiLoopback& loopback = Of(connection);
+                  // As the connection would: each message it sends is numbered, and a reply names its call's.
+                  if (dbus_message_get_serial(message) == 0)
+                      dbus_message_set_serial(message, ++loopback.m_sent_serial);
+                  if (serial)
+                      *serial = dbus_message_get_serial(message);
+                  loopback.m_sent.push_back(dbus_message_ref(message));
                   return dbus_bool_t(TRUE);
               };
+        m_library.dbus_bus_add_match = [](DBusConnection*, const char*, DBusError*) {};
         m_library.dbus_connection_close = [](DBusConnection*) {};
         m_library.dbus_connection_unref = [](DBusConnection*) {};
 
         m_window = m_display.CreateWindow({});
         m_adapter = std::make_unique<platform::AtspiAdapter>(m_library, Connection(), "zoom",
             [this](const platform::Event& event) { m_posted.push_back(event); });
+        m_started = TakeSent();
         m_adapter->SetTree(*m_window, tree, [] { return k_origin; });
         DropSent();
     }
@@ -93,6 +102,8 @@ public:
     {
         m_adapter.reset();
         DropSent();
+        for (DBusMessage* call : m_started)
+            dbus_message_unref(call);
     }
     AtspiLoopback(const AtspiLoopback&) = delete;
     AtspiLoopback& operator=(const AtspiLoopback&) = delete;
@@ -121,6 +132,31 @@ public:
         }
         DropSent();
         return reply;
+    }
+
+    /// Hands a message (a signal, an answer to the adapter's call) to the adapter as the bus
+    /// would deliver it, taking it; what the adapter sends stays to be taken.
+    void Deliver(DBusMessage* message)
+    {
+        if (dbus_message_get_serial(message) == 0)
+            dbus_message_set_serial(message, ++m_serial);
+        m_filter(Connection(), message, m_filter_data);
+        dbus_message_unref(message);
+    }
+    /// What the adapter sent since last asked, in order; the caller unrefs each.
+    std::vector<DBusMessage*> TakeSent()
+    {
+        return std::exchange(m_sent, {});
+    }
+
+    /// The call the adapter made on joining with this member (it asks the registry who listens).
+    DBusMessage* Started(const char* member) const
+    {
+        for (DBusMessage* call : m_started) {
+            if (dbus_message_has_member(call, member))
+                return call;
+        }
+        return nullptr;
     }
 
     platform::AtspiAdapter& Adapter()
@@ -157,7 +193,9 @@ private:
     DBusHandleMessageFunction m_filter { nullptr };
     void* m_filter_data { nullptr };
     std::vector<DBusMessage*> m_sent;
+    std::vector<DBusMessage*> m_started;
     dbus_uint32_t m_serial { 0 };
+    dbus_uint32_t m_sent_serial { 0 };
     platform::HeadlessDisplay m_display;
     std::unique_ptr<platform::Window> m_window;
     std::unique_ptr<platform::AtspiAdapter> m_adapter;

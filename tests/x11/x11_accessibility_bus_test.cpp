@@ -372,7 +372,19 @@ TEST_F(X11AccessibilityBus, ABusThatStopsReadingIsDroppedWithOneLineAndJoinedAga
     tree.bounds = { 0, 0, 496, 486 };
     window->SetAccessibleTree(tree);
     SetBusProperty(daemon.Address());
-    ASSERT_TRUE(PumpUntil([&] { return display().AccessibilityActive(); }));
+    // Only what a client listens for is sent: one says, as the registry would, that it listens
+    // for everything, until the program has heard it (its watch on the registry may come later).
+    const std::string registered = "dbus-send --bus=" + daemon.Address()
+        + " --type=signal /org/a11y/atspi/registry org.a11y.atspi.Registry.EventListenerRegistered"
+          " string::1.99 string:object:";
+    ASSERT_TRUE(PumpUntil([&] {
+        platform::AtspiAdapter* adapter = static_cast<platform::X11Display&>(display()).Accessibility();
+        if (adapter && adapter->Listeners().AnyEvents())
+            return true;
+        if (adapter) [[maybe_unused]]
+            int sent = std::system(registered.c_str());
+        return false;
+    }));
 
     daemon.Stop();
     // Each tree renames the window: each tells the bus a long name it no longer takes.

@@ -17,7 +17,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import GLib  # noqa: E402
+from gi.repository import Gio, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 CAPTION = "트랙바를 끌어주세요."
@@ -40,6 +40,20 @@ def spin(until, seconds=5.0):
         if until():
             return True
         time.sleep(0.02)
+    return until()
+
+
+def spin_promptly(until, seconds=5.0):
+    """Runs the main loop as spin does, but blocked in it between checks, so that a call to the
+    client is answered as soon as it comes."""
+    context = GLib.MainContext.default()
+    wake = GLib.timeout_add(10, lambda: True)
+    deadline = time.monotonic() + seconds
+    try:
+        while time.monotonic() < deadline and not until():
+            context.iteration(True)
+    finally:
+        GLib.source_remove(wake)
     return until()
 
 
@@ -174,6 +188,57 @@ def pixel(x, y):
     return out.splitlines()[-1].split()[2]
 
 
+def press(mode, *keys):
+    for key in keys:
+        subprocess.run(["wtype", "-k", key] if mode == "wayland" else ["xdotool", "key", key], check=True)
+
+
+def event_signals():
+    """Counts the event signals on the accessibility bus, watched as a bus client that registers
+    for no event with the registry (a listener that did register would make them be sent)."""
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                GLib.VariantType("(s)"), 0, -1, None).unpack()[0]
+    bus = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+    seen = []
+
+    def heard(_connection, _sender, _path, interface, member, parameters):
+        if interface.startswith("org.a11y.atspi.Event."):
+            seen.append(f"{member}:{parameters[0]}")
+
+    bus.signal_subscribe(None, None, None, None, None, Gio.DBusSignalFlags.NONE, heard)
+    return bus, seen
+
+
+def check_keystroke_listener(mode, value):
+    """A preemptive synchronous keystroke listener, as a screen reader registers one, hears the
+    keys while the program has the focus, and a key it consumes never reaches the program."""
+    heard = []
+
+    def listener(event):
+        heard.append((event.type, event.event_string))
+        return event.event_string == "Right"
+
+    pyatspi.Registry.registerKeystrokeListener(listener, kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT),
+                                               synchronous=True, preemptive=True)
+    try:
+        spin(lambda: False, 0.3)
+        start = value.currentValue
+        # Right is consumed, Left is not: were Right handled, the value would come back to the start.
+        press(mode, "Right", "Left")
+        # The program waits 500 ms for each answer: the loop wakes for the registry's call at once.
+        check(spin_promptly(lambda: (pyatspi.KEY_PRESSED_EVENT, "Left") in heard and value.currentValue != start),
+              "the keystroke listener hears the keys with the program focused")
+        print(f"  heard {heard}")
+        check((pyatspi.KEY_PRESSED_EVENT, "Right") in heard and (pyatspi.KEY_RELEASED_EVENT, "Right") in heard,
+              "it hears Right pressed and released")
+        check(value.currentValue == start - 1, f"the consumed Right did not move the slider ({value.currentValue})")
+    finally:
+        pyatspi.Registry.deregisterKeystrokeListener(listener, kind=(pyatspi.KEY_PRESSED_EVENT,
+                                                                     pyatspi.KEY_RELEASED_EVENT))
+
+
 def main():
     mode = sys.argv[1]
     if mode == "box":
@@ -238,6 +303,18 @@ def main():
     hit = frame.queryComponent().getAccessibleAtPoint(extents.x + 5, extents.y + 5, pyatspi.DESKTOP_COORDS)
     check(hit == slider, "hit testing inside the slider finds the slider")
 
+    # Nobody has registered for an event yet: moving the slider sends none.
+    watch, signals = event_signals()
+    press(mode, "Right", "Right")
+    moved = spin(lambda: value.currentValue == 171)
+    # What the program sent before that value reaches the watch before the answer to this.
+    watch.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId", None, None,
+                    0, -1, None)
+    spin(lambda: True)
+    check(moved and signals == [], f"with no listener moving the slider sends no event ({signals})")
+    value.currentValue = 169
+    spin(lambda: value.currentValue == 169)
+
     events = []
     pyatspi.Registry.registerEventListener(lambda e: events.append((e.type, e.source_role, e.detail1)),
                                            "object:property-change:accessible-value", "object:state-changed:focused",
@@ -247,6 +324,8 @@ def main():
     check(spin(lambda: any(t == "object:property-change:accessible-value" for t, _, _ in events)),
           "a key press is told as object:property-change:accessible-value")
     check(value.currentValue == 170, "the value reads 170 after Right")
+    check(spin(lambda: "PropertyChange:accessible-value" in signals),
+          "registered, the value event is on the bus")
 
     on_x = mode != "wayland"
     if on_x:
@@ -263,6 +342,9 @@ def main():
         check(spin(lambda: pixel(*probe) != background), "and the picture is drawn there")
     value.currentValue = 5000
     check(spin(lambda: value.currentValue == 1000), "a value past the end is clamped to 1000")
+    value.currentValue = 169
+    spin(lambda: value.currentValue == 169)
+    check_keystroke_listener(mode, value)
     value.currentValue = 169
     spin(lambda: value.currentValue == 169)
     if not on_x:
