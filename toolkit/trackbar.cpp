@@ -234,9 +234,11 @@ void TTrackBar::PaintStill(TCanvas& canvas) const
 void TTrackBar::Paint(TCanvas& canvas)
 {
     // The ticks are up to one a pixel along the whole slider: they, the channel and the
-    // background are drawn once and copied on, and only the thumb is drawn on every move.
-    std::vector<int64_t> key { int64_t(toolkit::ColorToRGB(Color())), Min(), Max(), m_frequency, m_sel_start,
-        m_sel_end, m_thumb_length, m_orientation, m_tick_marks, m_tick_style };
+    // background are drawn once (for the system palette of the time) and copied on, and only the
+    // thumb is drawn on every move.
+    std::vector<int64_t> key { toolkit::SystemPaletteVersion(), int64_t(toolkit::ColorToRGB(Color())), Min(),
+        Max(), m_frequency, m_sel_start, m_sel_end, m_thumb_length, m_orientation, m_tick_marks,
+        m_tick_style };
     platform::Size size { Width(), Height() };
     if (!platform::k_fast_paths) {
         PaintStill(canvas);
