@@ -297,8 +297,9 @@ box_in_client() {
     IFS=, read -r left right top bottom <<<"${extents:-0,0,0,0}"
     echo "$((x - left - client_x)) $((y - top - client_y)) $((width + left + right)) $((height + top + bottom))"
 }
-# The main window's pixels against the normal start's, outside the box, the picture box (96,160)
-# 169 x 169 (blank for a failing picture) and the slider: "DIFFERING COMPARED".
+# The main window's pixels against the normal start's, outside the box (with 8 px around it for
+# the manager's border), the picture box (96,160) 169 x 169 (blank for a failing picture) and the
+# slider: "DIFFERING COMPARED FIRST-DIFFERING-X,Y".
 uncovered_differences() {
     local x y width height
     read -r x y width height <<<"$(box_in_client)"
@@ -307,10 +308,10 @@ uncovered_differences() {
         function within(px, py, x, y, w, h) { return px >= x && px < x + w && py >= y && py < y + h }
         FNR == 1 && NR != 1 { behind = 1 }
         /^#/ { next }
-        within($1, $2, bx, by, bw, bh) || within($1, $2, 96, 160, 169, 169) || within($1, $2, 88, 112, 177, 45) { next }
+        within($1, $2, bx - 8, by - 8, bw + 16, bh + 16) || within($1, $2, 96, 160, 169, 169) || within($1, $2, 88, 112, 177, 45) { next }
         !behind { normal[$1, $2] = $0; next }
-        { compared++; if (normal[$1, $2] != $0) differing++ }
-        END { print differing + 0, compared + 0 }' "$copies/normal.txt" "$copies/behind.txt"
+        { compared++; if (normal[$1, $2] != $0 && !differing++) first = $1 "," $2 }
+        END { print differing + 0, compared + 0, (first == "" ? "none" : first) }' "$copies/normal.txt" "$copies/behind.txt"
 }
 # The system's own message box: a dialog of the system's class with the stop icon and one OK button.
 check_system_box() { # check_system_box <what>
@@ -331,8 +332,8 @@ if start_box "$corrupt"; then
     check "the corrupt picture: the box is owned by the window, which it disables" probed "owner: Form1 disabled"
     find_window
     read_geometry
-    read -r differing compared <<<"$(uncovered_differences)"
-    check "behind the box the window is painted as at a normal start ($differing of $compared pixels differ)" \
+    read -r differing compared first_differing <<<"$(uncovered_differences)"
+    check "behind the box the window is painted as at a normal start ($differing of $compared pixels differ, first at $first_differing; box at $(box_in_client))" \
         test "$differing" -eq 0 -a "$compared" -gt $((488 * 459 / 2))
     check "the slider is drawn behind the box" pixel_is_not 100 125 000000
     # The owner is disabled: neither a click on the slider's channel nor a close request reaches it.
