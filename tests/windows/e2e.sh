@@ -436,7 +436,7 @@ if start_main "$exe"; then
     check "in a high-contrast scheme the window's face is the scheme's black" wait_until 20 pixel_is 95 200 000000
     # On the black face, whatever is not black in the label is its text's ink.
     light_text() { [ "$(grab "$window" 96 72 201 13 txt | grep -v '^#' | grep -vc '#000000')" -gt 10 ]; }
-    check "in a high-contrast scheme the label's text is drawn in the scheme's white" light_text
+    check "in a high-contrast scheme the label's text is drawn in the scheme's white" wait_until 10 light_text
     close_main
     check "in a high-contrast scheme, closing the window ends the program with exit code 0 (got $status)" test "$status" -eq 0
 fi
