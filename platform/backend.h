@@ -8,6 +8,7 @@
 
 #include "platform/accessibility.h"
 #include "platform/geometry.h"
+#include "platform/system_palette.h"
 
 #include <chrono>
 #include <cstdint>
@@ -57,6 +58,8 @@ enum class EventKind {
     /// The window is now on a screen of another resolution: value, in dpi, which Display::Dpi
     /// gives from now on. A change of the client size follows as a Resize of its own.
     ResolutionChanged,
+    /// The system's colours changed (window is null): Display::Palette gives the new ones.
+    PaletteChanged,
 };
 
 /// How far a scroll went, in wheel notches: positive right and down.
@@ -167,6 +170,17 @@ public:
     /// True while an assistive client can be there to read the windows' accessible trees;
     /// a change is announced by an AccessibilityChanged event.
     virtual bool AccessibilityActive() const = 0;
+
+    /// The colours the system gives controls; a change is announced by a PaletteChanged event.
+    /// Where the system names none, the light palette.
+    virtual SystemPalette Palette() const { return k_light_palette; }
+
+    /// Shows the system's own modal error box, which assistive technology, the system's colours,
+    /// sounds and keys already know: captioned, the text (none when empty), the stop icon and OK,
+    /// over the active window, the program's windows taking no input meanwhile. Returns once it is
+    /// answered; false at once where the system has none or it cannot be shown (the program then
+    /// draws its own).
+    virtual bool ShowMessageBox(std::string_view /*caption*/, std::string_view /*text*/) { return false; }
 };
 
 /// What a backend is told of the program that opens it.

@@ -7,6 +7,7 @@
 #include "toolkit/description/resources.h"
 #include "toolkit/error_report.h"
 #include "toolkit/form.h"
+#include "toolkit/graphics/colors.h"
 
 TApplication* Application = nullptr;
 
@@ -48,9 +49,16 @@ void ReadIcon(std::span<const uint8_t> data, std::vector<uint32_t>& pixels, int&
     height = int(h);
 }
 
-void DeliverToForm(const platform::Event& event)
+void DeliverToForm(const platform::Display& display, const platform::Event& event)
 {
-    // News for the whole display (a client came or went) is read on the next turn's paint.
+    // New colours concern every form, and what each has drawn in the old ones.
+    if (event.kind == platform::EventKind::PaletteChanged) {
+        toolkit::SetSystemPalette(display.Palette());
+        for (TForm* form : TForm::All())
+            form->HandleEvent(event);
+        return;
+    }
+    // Other news for the whole display (a client came or went) is read on the next turn's paint.
     if (!event.window)
         return;
     if (TForm* form = TForm::FromHandle(event.window))
@@ -63,12 +71,13 @@ TApplication::TApplication(std::unique_ptr<platform::Display> display, std::stri
     : TComponent(nullptr)
     , m_display(std::move(display))
     , m_loop(*m_display,
-          { .deliver = DeliverToForm,
+          { .deliver = [this](const platform::Event& event) { DeliverToForm(*m_display, event); },
               .paint_when_idle = [this] { PaintForms(); },
               .report_exception = [this] { HandleException(); } })
     , m_title(toolkit::ApplicationTitleFromPath(executable_path))
 {
     Application = this;
+    toolkit::SetSystemPalette(m_display->Palette());
     m_display->SetApplicationTitle(m_title);
     ReadIcon(FindResource("MAINICON"), m_icon, m_icon_width, m_icon_height);
     TForm::SetApplicationIcon(Icon());
@@ -79,6 +88,7 @@ TApplication::~TApplication()
     // The forms go first, while the display they live on is still open.
     DestroyComponents();
     TForm::SetApplicationIcon({});
+    toolkit::SetSystemPalette(platform::k_light_palette);
     Application = nullptr;
 }
 
@@ -146,5 +156,5 @@ void TApplication::HandleException()
 
 void TApplication::ShowException(const Exception& error)
 {
-    toolkit::ShowErrorBox(m_title, error.Message());
+    toolkit::ShowErrorBox(*m_display, m_title, error.Message());
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit/error_report.h"
 
+#include "platform/backend.h"
 #include "toolkit/core/exception.h"
 #include "toolkit/message_form.h"
 
@@ -62,7 +63,7 @@ bool ErrorBoxShowing()
     return g_showing_error_box;
 }
 
-void ShowErrorBox(const std::string& title, const std::string& message)
+void ShowErrorBox(platform::Display& display, const std::string& title, const std::string& message)
 {
     // A failure while a box is up (no memory left for the box itself, say)
     // would open a box inside the box, and so on: one line, and the end.
@@ -70,7 +71,9 @@ void ShowErrorBox(const std::string& title, const std::string& message)
         EndWithLine(title, message);
     g_showing_error_box = true;
     try {
-        ShowMessageBox(title, ErrorBoxText(message));
+        std::string text = ErrorBoxText(message);
+        if (!display.ShowMessageBox(title, text))
+            ShowMessageBox(title, text);
     } catch (...) {
         EndWithLine(title, ClassifyCurrentException().message);
     }

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+class Display;
+}
+
 namespace toolkit {
 
 /// The text an error box shows for a message: a period is added unless the
@@ -30,8 +34,9 @@ CaughtError ClassifyCurrentException();
 void PrintErrorLine(std::string_view name, std::string_view line);
 
 /// Shows the modal error box over the active form, captioned `title`, and returns when it is
-/// answered. A failure while a box opens or is up ends the process with the message as one line.
-void ShowErrorBox(const std::string& title, const std::string& message);
+/// answered: the system's own where the display has one, else the toolkit's. A failure while a box
+/// opens or is up ends the process with the message as one line.
+void ShowErrorBox(platform::Display& display, const std::string& title, const std::string& message);
 /// True while an error box is up.
 bool ErrorBoxShowing();
 

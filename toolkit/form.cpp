@@ -311,6 +311,7 @@ void TForm::HandleEvent(const platform::Event& event)
             Wheel({ event.scroll.right, event.scroll.down }, event.modifiers, event.position);
         return;
     case EventKind::BufferLost:
+    case EventKind::PaletteChanged:
         Invalidate();
         return;
     case EventKind::ResolutionChanged:

@@ -252,8 +252,8 @@ void TTrackBar::Paint(TCanvas& canvas)
         // Up to one tick a pixel along the whole slider: each side's band of them is drawn
         // once, on the background, and copied on; only the thumb is drawn on every move.
         Rect band = TickBand(side);
-        std::vector<int64_t> key { int64_t(toolkit::ColorToRGB(Color())), Min(), Max(), m_frequency,
-            m_orientation, Width(), Height() };
+        std::vector<int64_t> key { toolkit::SystemPaletteVersion(), int64_t(toolkit::ColorToRGB(Color())),
+            Min(), Max(), m_frequency, m_orientation, Width(), Height() };
         toolkit::CachedPixels& ticks = m_ticks[side == TickSide::TopLeft ? 0 : 1];
         platform::Size size { band.width, band.height };
         if (!ticks.Holds(size, key)) {

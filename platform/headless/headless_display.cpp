@@ -21,6 +21,14 @@ void HeadlessDisplay::SetAccessibilityActive(bool active)
 
 HeadlessDisplay::~HeadlessDisplay() = default;
 
+bool HeadlessDisplay::ShowMessageBox(std::string_view caption, std::string_view text)
+{
+    if (m_options.message_box == HeadlessMessageBox::None)
+        return false;
+    m_message_boxes.push_back({ std::string(caption), std::string(text) });
+    return true;
+}
+
 std::unique_ptr<Window> HeadlessDisplay::CreateWindow(const WindowOptions& options)
 {
     auto window = std::make_unique<HeadlessWindow>(*this, options);

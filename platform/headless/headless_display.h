@@ -19,6 +19,15 @@ namespace platform {
 
 class HeadlessWindow;
 
+/// Whether the display has an error box of its own, which it records instead of showing.
+enum class HeadlessMessageBox { None, Recorded };
+
+/// An error box the program asked the display for.
+struct HeadlessMessageBoxRequest {
+    std::string caption;
+    std::string text;
+};
+
 /// What a window's present does: copies the presented parts to the pixels PresentedPixel
 /// reads, or only counts the present, for a benchmark of the program's own work.
 enum class HeadlessPresentation { Copied, Counted };
@@ -34,6 +43,9 @@ struct HeadlessOptions {
     /// Whether an assistive client can be there from the start.
     bool accessibility { false };
     HeadlessPresentation presentation { HeadlessPresentation::Copied };
+    /// The system's colours from the start.
+    SystemPalette palette { k_light_palette };
+    HeadlessMessageBox message_box { HeadlessMessageBox::None };
 };
 
 class HeadlessDisplay final : public Display {
@@ -53,6 +65,9 @@ public:
     std::optional<Event> NextEvent(std::optional<Clock::time_point> deadline) override;
     Clock::time_point Now() const override { return m_now; }
     bool AccessibilityActive() const override { return m_accessibility; }
+    SystemPalette Palette() const override { return m_options.palette; }
+    /// Records the box and returns as if it was answered at once, where the options say so.
+    bool ShowMessageBox(std::string_view caption, std::string_view text) override;
 
     /// Queues an event as the window system would deliver it.
     void Post(const Event& event) { m_queue.push_back(event); }
@@ -67,12 +82,20 @@ public:
         m_options.dpi = dpi;
         Post({ .kind = EventKind::ResolutionChanged, .window = &window, .value = dpi });
     }
+    /// What a user choosing other system colours would cause.
+    void ChangePalette(const SystemPalette& palette)
+    {
+        m_options.palette = palette;
+        Post({ .kind = EventKind::PaletteChanged });
+    }
     /// What an assistive client arriving or leaving would cause.
     void SetAccessibilityActive(bool active);
 
     const std::string& ApplicationTitle() const { return m_application_title; }
     const std::vector<HeadlessWindow*>& Windows() const { return m_windows; }
     const HeadlessOptions& Options() const { return m_options; }
+    /// The system error boxes shown, in order.
+    const std::vector<HeadlessMessageBoxRequest>& MessageBoxes() const { return m_message_boxes; }
 
 private:
     friend class HeadlessWindow;
@@ -87,6 +110,7 @@ private:
     std::vector<HeadlessWindow*> m_windows;
     HeadlessWindow* m_focused { nullptr };
     bool m_accessibility;
+    std::vector<HeadlessMessageBoxRequest> m_message_boxes;
 };
 
 class HeadlessWindow final : public Window {

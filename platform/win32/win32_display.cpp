@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <vector>
 
 #include <windows.h>
 // <windows.h> turns these names of ours into its A/W variants.
@@ -35,6 +36,24 @@ namespace {
         default:
             return ShowState::Normal;
         }
+    }
+
+    SystemPalette ReadSystemPalette()
+    {
+        SystemPalette palette {};
+        for (size_t index = 0; index < palette.size(); ++index) {
+            // COLORREF is 0x00BBGGRR.
+            DWORD bgr = GetSysColor(int(index));
+            palette[index] = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+        }
+        return palette;
+    }
+
+    BOOL CALLBACK CollectEnabledWindow(HWND window, LPARAM windows)
+    {
+        if (IsWindowVisible(window) && IsWindowEnabled(window))
+            reinterpret_cast<std::vector<HWND>*>(windows)->push_back(window);
+        return TRUE;
     }
 
     DWORD TimeoutMs(Clock::time_point now, Clock::time_point deadline)
@@ -66,6 +85,7 @@ Win32Display::Win32Display(std::string class_name, std::string& failure)
         ReleaseDC(nullptr, screen);
     }
     ReadScreenReaderFlag();
+    m_palette = ReadSystemPalette();
 }
 
 Win32Display::~Win32Display()
@@ -91,6 +111,35 @@ void Win32Display::ReadScreenReaderFlag()
     m_screen_reader = SystemParametersInfoW(SPI_GETSCREENREADER, 0, &running, 0) && running;
     if (AccessibilityActive() != was_active)
         Post({ .kind = EventKind::AccessibilityChanged });
+}
+
+void Win32Display::ReadPalette()
+{
+    SystemPalette palette = ReadSystemPalette();
+    if (palette == m_palette)
+        return;
+    m_palette = palette;
+    Post({ .kind = EventKind::PaletteChanged });
+}
+
+bool Win32Display::ShowMessageBox(std::string_view caption, std::string_view text)
+{
+    // Owned by the active window, the box opens over it, on its monitor, and the system disables
+    // it while the box is up; the program's other windows are disabled here for as long, as they
+    // would be for a box of no owner (task-modal), which is what a box with no window active is.
+    HWND owner = GetActiveWindow();
+    std::vector<HWND> others;
+    if (owner) {
+        EnumThreadWindows(GetCurrentThreadId(), CollectEnabledWindow, reinterpret_cast<LPARAM>(&others));
+        std::erase(others, owner);
+        for (HWND other : others)
+            EnableWindow(other, FALSE);
+    }
+    UINT style = MB_OK | MB_ICONERROR | MB_SETFOREGROUND | (owner ? MB_APPLMODAL : MB_TASKMODAL);
+    int answer = MessageBoxW(owner, Utf16FromUtf8(text).c_str(), Utf16FromUtf8(caption).c_str(), style);
+    for (HWND other : others)
+        EnableWindow(other, TRUE);
+    return answer != 0;
 }
 
 Rect Win32Display::MonitorArea(Point screen_point) const

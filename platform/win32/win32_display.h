@@ -40,6 +40,10 @@ public:
     /// True once an assistive client has asked a window for its objects, or while a screen reader
     /// says it runs: Windows has no cheaper sign that one can be there.
     bool AccessibilityActive() const override { return m_client_seen || m_screen_reader; }
+    /// The system's colours (GetSysColor), High Contrast's included.
+    SystemPalette Palette() const override { return m_palette; }
+    /// The system's message box, owned by the active window.
+    bool ShowMessageBox(std::string_view caption, std::string_view text) override;
 
     // For Win32Window.
     HINSTANCE__* Instance() const { return m_instance; }
@@ -49,6 +53,8 @@ public:
     void NoteAccessibilityClient();
     /// Reads again whether a screen reader says it runs (SPI_GETSCREENREADER).
     void ReadScreenReaderFlag();
+    /// Reads the system's colours again, and tells the program when they changed.
+    void ReadPalette();
 
 private:
     /// Dispatches every message queued for the thread to the window procedures.
@@ -64,6 +70,7 @@ private:
     std::deque<Event> m_ready;
     bool m_client_seen { false };
     bool m_screen_reader { false };
+    SystemPalette m_palette {};
 };
 
 }

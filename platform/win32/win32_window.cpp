@@ -459,6 +459,11 @@ bool Win32Window::Answer(unsigned message, uintptr_t wparam, intptr_t lparam, in
     case WM_SETTINGCHANGE:
         if (wparam == SPI_SETSCREENREADER)
             m_display.ReadScreenReaderFlag();
+        // High Contrast turned on or off changes the system's colours too.
+        m_display.ReadPalette();
+        return false;
+    case WM_SYSCOLORCHANGE:
+        m_display.ReadPalette();
         return false;
     default:
         return false;

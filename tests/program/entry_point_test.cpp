@@ -151,6 +151,46 @@ TEST(EntryPoint, AnErrorInAHandlerIsReportedAndTheLoopGoesOn)
     EXPECT_FALSE(session.boxes[0].main_window_took_input) << "the box is modal";
 }
 
+// Where the system has an error box of its own, the program shows that one, by the same text
+// rules, and makes no box of its own: at a failed start and for a failing handler alike.
+TEST(SystemErrorBox, TakesThePlaceOfTheProgramsOwnBox)
+{
+    const platform::HeadlessOptions options { .message_box = platform::HeadlessMessageBox::Recorded };
+    auto boxes_shown = [](Session& session) {
+        std::vector<std::string> shown;
+        for (const platform::HeadlessMessageBoxRequest& box : session.app.Display().MessageBoxes())
+            shown.push_back(box.caption + "|" + box.text);
+        return shown;
+    };
+    {
+        Session session(options);
+        FailingForm* form = nullptr;
+        EXPECT_EQ(session.Run([&](TApplication& app) { app.CreateForm(form); }), 1);
+        EXPECT_EQ(boxes_shown(session), std::vector<std::string> { "zoom|The window could not be built." });
+    }
+    {
+        Session session(options);
+        OddlyFailingForm* form = nullptr;
+        EXPECT_EQ(session.Run([&](TApplication& app) { app.CreateForm(form); }), 1);
+        EXPECT_EQ(boxes_shown(session), std::vector<std::string> { "zoom|" });
+    }
+    Session session(options);
+    session.Then([&] {
+        Form1->TrackBar1->OnChange = [](TObject*) { throw Exception("Handler failed"); };
+        session.app.KeyDown(*Form1, platform::Key::End);
+    });
+    session.Then([&] {
+        EXPECT_EQ(boxes_shown(session), std::vector<std::string> { "zoom|Handler failed." });
+        for (platform::HeadlessWindow* window : session.app.Display().Windows())
+            EXPECT_NE(window->Kind(), platform::WindowKind::Dialog) << "the program made a box of its own";
+        EXPECT_EQ(test_support::OpenErrorBox(), nullptr);
+        EXPECT_TRUE(Form1->Enabled());
+        session.app.Post(*Form1, { .kind = platform::EventKind::CloseRequest });
+    });
+    EXPECT_EQ(session.Run([](TApplication& app) { app.CreateForm(Form1); }), 0);
+    EXPECT_TRUE(session.boxes.empty());
+}
+
 TEST(EntryPoint, TheBoxGivesTheFocusBackToTheWindow)
 {
     Session session;

@@ -594,3 +594,71 @@ TEST_F(MainWindow, ASliderWithAHugeRangePaintsAndKeepsItsThumbInside)
 }
 
 }
+
+namespace {
+
+// A palette of the kind a high-contrast theme gives: black faces, yellow text, white edges.
+constexpr platform::SystemPalette k_dark_palette = [] {
+    platform::SystemPalette palette = platform::k_light_palette;
+    palette[0] = 0x101010; // scroll bar
+    palette[8] = 0xFFFF00; // window text
+    palette[13] = 0x00FFFF; // highlight
+    palette[15] = 0x000000; // 3D face
+    palette[16] = 0x808080; // 3D shadow
+    palette[20] = 0xFFFFFF; // 3D highlight
+    return palette;
+}();
+
+std::vector<uint32_t> ShownPixels(const platform::HeadlessWindow& window)
+{
+    std::vector<uint32_t> pixels;
+    platform::Size client = window.ClientSize();
+    for (int y = 0; y < client.height; ++y)
+        for (int x = 0; x < client.width; ++x)
+            pixels.push_back(window.PresentedPixel(x, y));
+    return pixels;
+}
+
+// The system's colours are the display's, from the start and after a change: the whole window,
+// the slider drawn once and copied on included, is painted anew in them.
+TEST(SystemColours, AreTheDisplaysFromTheStartAndAfterAChange)
+{
+    auto shown = [](HeadlessApp& app) {
+        app.Application().CreateForm(Form1);
+        Form1->Show();
+        app.Process();
+        return ShownPixels(HeadlessApp::WindowOf(*Form1));
+    };
+    std::vector<uint32_t> light_start;
+    {
+        HeadlessApp light;
+        light_start = shown(light);
+    }
+    HeadlessApp app({ .palette = k_dark_palette });
+    shown(app);
+    const platform::HeadlessWindow& window = HeadlessApp::WindowOf(*Form1);
+    EXPECT_EQ(window.PresentedPixel(300, 400), 0x000000u) << "the form's face";
+    // Yellow ink on black, smoothed: red and green alike and strong, no blue.
+    auto yellow = [](uint32_t rgb) {
+        return (rgb & 0xFF) == 0 && rgb >> 16 == ((rgb >> 8) & 0xFF) && rgb >> 16 > 0x80;
+    };
+    int text_pixels = 0;
+    for (int y = Form1->Label1->Top(); y < Form1->Label1->Top() + Form1->Label1->Height(); ++y)
+        for (int x = Form1->Label1->Left(); x < Form1->Label1->Left() + Form1->Label1->Width(); ++x)
+            text_pixels += yellow(window.PresentedPixel(x, y));
+    EXPECT_GT(text_pixels, 20) << "the label's text in the window text colour";
+
+    app.Display().ChangePalette(platform::k_light_palette);
+    app.Process();
+    std::vector<uint32_t> after = ShownPixels(window);
+    ASSERT_EQ(after.size(), light_start.size());
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i] != light_start[i] && differing++ == 0)
+            first = i;
+    EXPECT_EQ(differing, 0u) << "back in the light colours, drawn as a start in them; first at ("
+                             << first % size_t(window.ClientSize().width) << ","
+                             << first / size_t(window.ClientSize().width) << ")";
+}
+
+}

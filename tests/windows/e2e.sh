@@ -43,8 +43,12 @@ jwm_pid=
 program=
 copies=$(mktemp -d)
 log_pixels_changed=
+scheme_changed=
 cleanup() {
     [ -n "$log_pixels_changed" ] && set_log_pixels 96
+    if [ -n "$scheme_changed" ]; then
+        for name in "${!kept_scheme[@]}"; do set_system_colour "$name" "${kept_scheme[$name]}"; done
+    fi
     rm -rf "$copies"
     [ -n "$program" ] && kill "$program" 2>/dev/null
     [ -n "$jwm_pid" ] && kill "$jwm_pid" 2>/dev/null
@@ -126,16 +130,22 @@ key() {
     xdotool key --clearmodifiers "$1"
 }
 
-button_face=F0F0F0
-stop_red=D91A1A
-# The client outside the picture box (96,160) 169 x 169 and the slider, in bands the error box,
-# centred over the window, does not cover; and the slider, whose focus mark needs the window active.
-declare -A around_picture=([above, with the label]="0 0 488 112" [left of the slider]="0 112 88 40"
-    [right of the slider]="265 112 223 40" [left of the picture]="0 160 96 169" [below the picture]="0 329 488 130")
+# The program draws in the system's colours: the prefix's scheme (Control Panel\Colors) says which.
+system_colour() { # system_colour NAME: the scheme's colour as RRGGBB
+    timeout 60 "$wine" reg query 'HKCU\Control Panel\Colors' /v "$1" 2>/dev/null | tr -d '\r' \
+        | awk -v name="$1" '$1 == name { printf "%02X%02X%02X\n", $3, $4, $5 }'
+}
+set_system_colour() { # set_system_colour NAME "R G B"
+    timeout 60 "$wine" reg add 'HKCU\Control Panel\Colors' /v "$1" /t REG_SZ /d "$2" /f >/dev/null 2>&1
+}
+button_face=$(system_colour ButtonFace)
+# The slider, whose focus mark needs the window active.
 slider_area="88 112 177 45"
 # A checksum of the pixels of a window's client area: area_sum WINDOW X Y WIDTH HEIGHT
 area_sum() { grab "$@" rgb | md5sum | cut -d' ' -f1; }
-scroll_bar=E8E8E8
+scroll_bar=$(system_colour Scrollbar)
+check "the scheme names the face and the bars' colours (got '$button_face', '$scroll_bar')" \
+    test ${#button_face} -eq 6 -a ${#scroll_bar} -eq 6
 wait_until 10 frame >/dev/null
 # Windows lays out the stored outer frame, (547,132) 496 x 486, with its own borders (4 px) and
 # caption (23 px with the top border, at 96 dpi): the client is (551,155) 488 x 459. Under Wine the
@@ -150,11 +160,8 @@ echo "e2e: painted $((($(date +%s%N) - started) / 1000000)) ms after the start (
 check "the picture fills the 169 x 169 box at (96,160)" pixel_is_not 97 161 $button_face
 check "the window's background just right of the box" pixel_is $((96 + 169)) 200 $button_face
 check "the window's background just below the box" pixel_is 150 $((160 + 169)) $button_face
-# The normal start outside the picture box, kept to compare the start with a failing picture against.
-declare -A normal
-for area in "${!around_picture[@]}"; do
-    normal[$area]=$(area_sum "$window" ${around_picture[$area]})
-done
+# The normal start, kept to compare the start with a failing picture against.
+grab "$window" 0 0 488 459 txt >"$copies/normal.txt"
 normal_slider=$(area_sum "$window" $slider_area)
 
 read_geometry
@@ -194,7 +201,7 @@ fi
 scroll_thumb=CDCDCD
 has_side() { pixel_is_not $((96 + $1 - 1)) 200 $button_face && pixel_is $((96 + $1)) 200 $button_face; }
 # The side as the row through the picture shows it, for the messages.
-side_seen() { grab "$window" 96 200 200 1 txt | awk -F'[,: ]+' '/#F0F0F0/ && !/^#/ { print $1; exit }'; }
+side_seen() { grab "$window" 96 200 200 1 txt | awk -F'[,: ]+' "/#$button_face/ && !/^#/ { print \$1; exit }"; }
 # The vertical thumb right below its top arrow, and the picture's top edge at 160: not scrolled.
 unscrolled() {
     pixel_is $((client_width - 9)) 19 $scroll_thumb && pixel_is 120 159 $button_face && pixel_is_not 120 161 $button_face
@@ -272,23 +279,45 @@ boxes() { xdotool search --onlyvisible --name '^My$' 2>/dev/null; }
 box=
 find_box() { box=$(boxes | head -n 1); [ -n "$box" ]; }
 no_box() { [ -z "$(boxes)" ]; }
-# The box read from its own window, not from the root: where it overlaps the main window,
-# ImageMagick's reading of the root puts the picture together window by window (Wine's windows have
-# a colormap of their own) and may give black for a box the screen shows painted.
-#   box_grab X Y WIDTH HEIGHT FORMAT
-box_grab() { convert "x:$box" -crop "$3x$4+$1+$2" -depth 8 "$5:-" 2>/dev/null; }
-box_painted() { [ "$(box_grab 19 28 1 1 txt | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr a-f A-F)" = $stop_red ]; }
-# Inked pixels of the box's text, right of the stop icon: their columns' span.
-text_span() {
-    local width
-    read -r _ _ width _ <<<"$(client_area "$box")"
-    box_grab 56 12 $((width - 56)) 32 txt \
-        | awk -F'[,:]' '!/^#/ && !/#F0F0F0/ { if (min == "" || $1 < min) min = $1; if ($1 > max) max = $1 } END { print (min == "" ? 0 : max - min + 1) }'
-}
+# The box as Windows knows it (tests/windows/box_probe.cpp): its class, texts, buttons, icon, owner.
+box_probe=$(dirname "$exe")/tests/windows/box_probe.exe
+probe=
+read_box() { probe=$(timeout 60 "$wine" "$box_probe" My 2>/dev/null | tr -d '\r'); }
+probed() { grep -qx -- "$1" <<<"$probe"; }
 # Starts the program and waits for its error box.
 start_box() { # start_box <wine arguments...>
     start "$@"
     wait_until 60 find_box || { check "a box titled My appears ($*)" false; false; }
+}
+# The box's outer frame, the manager's included, in the main window's client coordinates.
+box_in_client() {
+    local x y width height extents left right top bottom
+    read -r x y width height <<<"$(client_area "$box")"
+    extents=$(xprop -id "$box" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
+    IFS=, read -r left right top bottom <<<"${extents:-0,0,0,0}"
+    echo "$((x - left - client_x)) $((y - top - client_y)) $((width + left + right)) $((height + top + bottom))"
+}
+# The main window's pixels against the normal start's, outside the box (with 8 px around it for
+# the manager's border), the picture box (96,160) 169 x 169 (blank for a failing picture) and the
+# slider: "DIFFERING COMPARED FIRST-DIFFERING-X,Y".
+uncovered_differences() {
+    local x y width height
+    read -r x y width height <<<"$(box_in_client)"
+    grab "$window" 0 0 488 459 txt >"$copies/behind.txt"
+    awk -F'[,: ]+' -v bx="$x" -v by="$y" -v bw="$width" -v bh="$height" '
+        function within(px, py, x, y, w, h) { return px >= x && px < x + w && py >= y && py < y + h }
+        FNR == 1 && NR != 1 { behind = 1 }
+        /^#/ { next }
+        within($1, $2, bx - 8, by - 8, bw + 16, bh + 16) || within($1, $2, 96, 160, 169, 169) || within($1, $2, 88, 112, 177, 45) { next }
+        !behind { normal[$1, $2] = $0; next }
+        { compared++; if (normal[$1, $2] != $0 && !differing++) first = $1 "," $2 }
+        END { print differing + 0, compared + 0, (first == "" ? "none" : first) }' "$copies/normal.txt" "$copies/behind.txt"
+}
+# The system's own message box: a dialog of the system's class with the stop icon and one OK button.
+check_system_box() { # check_system_box <what>
+    check "$1: the box is the system's message box (class #32770)" probed "class: #32770"
+    check "$1: the box shows the stop icon" probed "icon: yes"
+    check "$1: the box has one button, OK" test "$(grep '^button: ' <<<"$probe")" = "button: OK"
 }
 
 corrupt=$(copy_with corrupt 's{(Picture\.Data = \{)([0-9A-F\s]+)\}}{$1 . substr($2, 0, int(length($2) * 0.3)) . (substr($2, int(length($2) * 0.3)) =~ tr/0-9A-E/F/r) . "\}"}se')
@@ -296,16 +325,16 @@ check "a copy with a corrupt picture is made" test -n "$corrupt"
 if start_box "$corrupt"; then
     sleep 1
     check "the corrupt picture: exactly one box, titled My (got $(boxes | wc -l))" test "$(boxes | wc -l)" -eq 1
-    check "the corrupt picture: the box shows the stop icon" wait_until 20 box_painted
-    # The decoder's "JPEG error #N." inks about 90 px (92 for #120); the reader's line 300 px or more.
-    span=$(text_span)
-    check "the corrupt picture: the box shows the short line \"JPEG error #N.\" (inked over $span px)" test "$span" -ge 70 -a "$span" -le 120
+    read_box
+    check_system_box "the corrupt picture"
+    check "the corrupt picture: the box says \"JPEG error #N.\" (got: $(grep '^text: ' <<<"$probe" | head -n 1))" \
+        grep -Eqx 'text: JPEG error #[0-9]+\.' <<<"$probe"
+    check "the corrupt picture: the box is owned by the window, which it disables" probed "owner: Form1 disabled"
     find_window
     read_geometry
-    for area in "${!around_picture[@]}"; do
-        check "behind the box the window is painted as at a normal start: $area" \
-            test "$(area_sum "$window" ${around_picture[$area]})" = "${normal[$area]}"
-    done
+    read -r differing compared first_differing <<<"$(uncovered_differences)"
+    check "behind the box the window is painted as at a normal start ($differing of $compared pixels differ, first at $first_differing; box at $(box_in_client))" \
+        test "$differing" -eq 0 -a "$compared" -gt $((488 * 459 / 2))
     check "the slider is drawn behind the box" pixel_is_not 100 125 000000
     # The owner is disabled: neither a click on the slider's channel nor a close request reaches it.
     slider_before=$(area_sum "$window" $slider_area)
@@ -332,9 +361,11 @@ check "a copy with a renamed handler is made" test -n "$renamed"
 if start_box "$renamed"; then
     sleep 1
     check "a failed start: exactly one box, titled My (got $(boxes | wc -l))" test "$(boxes | wc -l)" -eq 1
-    check "a failed start: the box shows the stop icon" wait_until 20 box_painted
-    span=$(text_span)
-    check "a failed start: the box shows the reader's one-line message (inked over $span px)" test "$span" -ge 300 -a "$span" -le 800
+    read_box
+    check_system_box "a failed start"
+    check "a failed start: the box shows the reader's message about the handler (got: $(grep '^text: ' <<<"$probe" | head -n 1))" \
+        grep -Eq '^text: .*the form has no handler "TrackBar1Chanxe"$' <<<"$probe"
+    check "a failed start: the box has no owner" probed "owner: none"
     check "a failed start shows no window" test -z "$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null)"
     xdotool windowactivate --sync "$box" >/dev/null 2>&1
     xdotool key --clearmodifiers Return
@@ -349,34 +380,22 @@ timeout 120 "$wine" "$client" "$windows_exe" 2>/dev/null | tr -d '\r' | sed 's/^
 status=${PIPESTATUS[0]}
 check "the accessibility client's checks pass (status $status)" test "$status" -eq 0
 
-# At 192 dpi, the resolution Windows keeps in LogPixels, the bars, their arrows and the error box's
-# parts are twice their sizes at 96: the bars 34 px thick with arrows as long, the box's button
-# 150 x 46, 24 px of spacing, the focus rectangle 6 px inside the button and the stop sign 64 px.
+# At 192 dpi, the resolution Windows keeps in LogPixels, the bars and their arrows are twice their
+# sizes at 96: 34 px thick with arrows as long. (The error box is the system's, which scales itself.)
 # The pixels of a window's whole client, one "x y RRGGBB" line each, into an awk program.
 measure() { # measure WINDOW <awk program over c[x, y], w, h>
     local width height
     read -r _ _ width height <<<"$(client_area "$1")"
-    grab "$1" 0 0 "$width" "$height" txt | awk -F'[,: ]+' -v w="$width" -v h="$height" "
+    grab "$1" 0 0 "$width" "$height" txt | awk -F'[,: ]+' -v w="$width" -v h="$height" -v track="$scroll_bar" "
         !/^#/ { c[\$1, \$2] = toupper(substr(\$0, index(\$0, \"#\") + 1, 6)) }
         END { $2 }"
 }
 # The thickness of each bar (the track's run to the window's edge, just before its far arrow) and
 # how far its far arrow and the corner reach: "vertical: T A horizontal: T A".
-bars_at_192='y = h - 1; while (y > 0 && c[w - 2, y] != "E8E8E8") y--; x = w - 1; while (x >= 0 && c[x, y] == "E8E8E8") x--
+bars_at_192='y = h - 1; while (y > 0 && c[w - 2, y] != track) y--; x = w - 1; while (x >= 0 && c[x, y] == track) x--
     printf "vertical: %d %d ", w - 1 - x, h - 1 - y
-    x = w - 1; while (x > 0 && c[x, h - 2] != "E8E8E8") x--; y = h - 1; while (y >= 0 && c[x, y] == "E8E8E8") y--
+    x = w - 1; while (x > 0 && c[x, h - 2] != track) x--; y = h - 1; while (y >= 0 && c[x, y] == track) y--
     printf "horizontal: %d %d\n", h - 1 - y, w - 1 - x'
-# The focused button's frame (its bounding box), the space below it, the first ink inside it from
-# the top and the left, and the sign's ink across and down its middle: "button: W H below: S
-# focus: T L sign: FIRST LAST FIRST LAST".
-box_at_192='left = w; for (y = 0; y < h; y++) for (x = 0; x < w; x++) if (c[x, y] == "0078D7") {
-        if (x < left) left = x; if (x > right) right = x; if (top == "") top = y; bottom = y }
-    for (d = 1; d < (bottom - top) / 2 && !t; d++) for (a = left + 1; a < right; a++) if (c[a, top + d] != "E1E1E1") { t = d; break }
-    for (d = 1; d < (bottom - top) / 2 && !l; d++) for (a = top + 1; a < bottom; a++) if (c[left + d, a] != "E1E1E1") { l = d; break }
-    for (i = 0; i < 24 + 64 + 12; i++) { if (c[i, 56] != "F0F0F0") { if (af == "") af = i; al = i }
-        if (c[56, i] != "F0F0F0") { if (df == "") df = i; dl = i } }
-    printf "button: %d %d below: %d focus: %d %d sign: %d %d %d %d\n", right - left + 1, bottom - top + 1,
-        h - 1 - bottom, t, l, af, al, df, dl'
 # The prefix is the test run's own; whatever happens, it is left at 96 dpi.
 set_log_pixels() { timeout 60 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1; }
 log_pixels_changed=1
@@ -392,16 +411,8 @@ if start_main "$exe"; then
     check "at 192 dpi, closing the window ends the program with exit code 0 (got $status)" test "$status" -eq 0
 fi
 if start_box "$renamed"; then
-    # A point of the sign's red disc, left of its cross.
-    box_painted_192() { [ "$(window_pixel "$box" 38 56)" = $stop_red ]; }
-    check "at 192 dpi the box shows the stop sign" wait_until 20 box_painted_192
-    parts=$(measure "$box" "$box_at_192")
-    check "at 192 dpi the box's button is 150 x 46, 24 px above the edge, its focus rectangle 6 px in (got ${parts%% sign:*})" \
-        test "${parts%% sign:*}" = "button: 150 46 below: 24 focus: 6 6"
-    read -r first_across last_across first_down last_down <<<"${parts##*sign: }"
-    check "at 192 dpi the sign fills its 64 px square at (24,24) but for the rim (got ${parts##*sign: })" test \
-        "$first_across" -ge 24 -a "$last_across" -lt 88 -a $((last_across - first_across + 1)) -ge 60 -a \
-        "$first_down" -ge 24 -a "$last_down" -lt 88 -a $((last_down - first_down + 1)) -ge 60
+    read_box
+    check_system_box "at 192 dpi a failed start"
     xdotool windowactivate --sync "$box" >/dev/null 2>&1
     xdotool key --clearmodifiers Return
     end_status
@@ -409,6 +420,36 @@ if start_box "$renamed"; then
 fi
 set_log_pixels 96
 log_pixels_changed=
+
+# A high-contrast scheme set in the prefix: the window is drawn in its colours from the start. (Wine
+# does not pass a colour one program sets on to the others: the display's own test below follows a
+# change within its process.) The scheme's own colours are put back whatever happens.
+declare -A scheme=([ButtonFace]="0 0 0" [WindowText]="255 255 255" [Scrollbar]="0 0 0" [Hilight]="26 235 255")
+declare -A kept_scheme=()
+for name in "${!scheme[@]}"; do
+    kept_scheme[$name]=$(timeout 60 "$wine" reg query 'HKCU\Control Panel\Colors' /v "$name" 2>/dev/null \
+        | tr -d '\r' | awk -v name="$name" '$1 == name { print $3, $4, $5 }')
+    set_system_colour "$name" "${scheme[$name]}"
+done
+scheme_changed=1
+if start_main "$exe"; then
+    check "in a high-contrast scheme the window's face is the scheme's black" wait_until 20 pixel_is 95 200 000000
+    # On the black face, whatever is not black in the label is its text's ink.
+    light_text() { [ "$(grab "$window" 96 72 201 13 txt | grep -v '^#' | grep -vc '#000000')" -gt 10 ]; }
+    check "in a high-contrast scheme the label's text is drawn in the scheme's white" wait_until 10 light_text
+    close_main
+    check "in a high-contrast scheme, closing the window ends the program with exit code 0 (got $status)" test "$status" -eq 0
+fi
+for name in "${!kept_scheme[@]}"; do
+    set_system_colour "$name" "${kept_scheme[$name]}"
+done
+scheme_changed=
+
+# The display's services that need a display: the system's message box and the palette's changes.
+display_test=$(dirname "$exe")/tests/windows/win32_display_test.exe
+timeout 120 "$wine" "$display_test" 2>&1 | tr -d '\r' | grep -E '^\[ +(OK|FAILED) +\]|Failure|Expected|Which is|Value of|Actual' | sed 's/^/e2e: display: /'
+status=${PIPESTATUS[0]}
+check "the display's own tests pass (status $status)" test "$status" -eq 0
 
 [ $failures -eq 0 ] && echo "e2e: all passed" || echo "e2e: $failures failed"
 exit $((failures > 0))

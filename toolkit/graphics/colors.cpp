@@ -10,36 +10,50 @@ namespace {
     struct NamedColor {
         std::string_view name;
         TColor color;
-        uint32_t rgb;
     };
 
-    // The system colours are those of a plain light desktop theme.
     constexpr std::array k_colors {
-        NamedColor { "clBlack", clBlack, 0x000000 },
-        NamedColor { "clWhite", clWhite, 0xFFFFFF },
-        NamedColor { "clScrollBar", clScrollBar, 0xE8E8E8 },
-        NamedColor { "clHighlight", clHighlight, 0x0078D7 },
-        NamedColor { "clBtnFace", clBtnFace, 0xF0F0F0 },
-        NamedColor { "clBtnShadow", clBtnShadow, 0xA0A0A0 },
-        NamedColor { "clWindowText", clWindowText, 0x000000 },
-        NamedColor { "clWindow", clWindow, 0xFFFFFF },
-        NamedColor { "clBtnText", clBtnText, 0x000000 },
-        NamedColor { "clBtnHighlight", clBtnHighlight, 0xFFFFFF },
-        NamedColor { "cl3DDkShadow", cl3DDkShadow, 0x696969 },
+        NamedColor { "clBlack", clBlack },
+        NamedColor { "clWhite", clWhite },
+        NamedColor { "clScrollBar", clScrollBar },
+        NamedColor { "clHighlight", clHighlight },
+        NamedColor { "clBtnFace", clBtnFace },
+        NamedColor { "clBtnShadow", clBtnShadow },
+        NamedColor { "clWindowText", clWindowText },
+        NamedColor { "clWindow", clWindow },
+        NamedColor { "clBtnText", clBtnText },
+        NamedColor { "clBtnHighlight", clBtnHighlight },
+        NamedColor { "cl3DDkShadow", cl3DDkShadow },
     };
 
+    // The system's colours, as the display last gave them: one palette for the whole process,
+    // as a system has one for all its programs.
+    platform::SystemPalette g_palette = platform::k_light_palette;
+    int64_t g_palette_version = 0;
+
+}
+
+void SetSystemPalette(const platform::SystemPalette& palette)
+{
+    if (palette == g_palette)
+        return;
+    g_palette = palette;
+    ++g_palette_version;
+}
+
+int64_t SystemPaletteVersion()
+{
+    return g_palette_version;
 }
 
 uint32_t ColorToRGB(TColor color)
 {
-    if ((uint32_t(color) & 0xFF000000) == 0) {
-        uint32_t bgr = uint32_t(color);
-        return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
-    }
-    for (const NamedColor& entry : k_colors) {
-        if (entry.color == color)
-            return entry.rgb;
-    }
+    auto bits = uint32_t(color);
+    if ((bits & 0xFF000000) == 0)
+        return ((bits & 0xFF) << 16) | (bits & 0xFF00) | ((bits >> 16) & 0xFF);
+    // A system colour: its number in the low byte.
+    if ((bits & 0xFFFFFF00) == 0xFF000000 && (bits & 0xFF) < g_palette.size())
+        return g_palette[bits & 0xFF];
     return 0;
 }
 
@@ -68,7 +82,7 @@ std::vector<uint32_t> InterfaceColours()
     std::vector<uint32_t> colours;
     colours.reserve(k_colors.size() + std::size(k_own));
     for (const NamedColor& entry : k_colors)
-        colours.push_back(entry.rgb);
+        colours.push_back(ColorToRGB(entry.color));
     for (TColor own : k_own)
         colours.push_back(ColorToRGB(own));
     return colours;

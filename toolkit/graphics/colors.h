@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/system_palette.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -35,14 +37,18 @@ inline constexpr TColor k_button_colour = TColor(0xE1E1E1);
 inline constexpr TColor k_stop_colour = TColor(0x1A1AD9);
 inline constexpr TColor k_stop_rim_colour = TColor(0x00008C);
 
-/// 0xRRGGBB, the pixel layout of our surfaces.
+/// 0xRRGGBB, the pixel layout of our surfaces; a system colour as the system palette holds it.
 uint32_t ColorToRGB(TColor color);
+/// The system colours from now on (the light palette until the display gives its own).
+void SetSystemPalette(const platform::SystemPalette& palette);
+/// Counts the changes of the system palette: what was drawn under another count is out of date.
+int64_t SystemPaletteVersion();
 /// The colour a description names, by its identifier ("clBtnFace", "clBlack", ...).
 std::optional<TColor> ColorFromName(std::string_view name);
 /// The identifier a description names the colour by, when it has one.
 std::optional<std::string_view> ColorName(TColor color);
-/// Every colour the controls are drawn in, as 0xRRGGBB: what a screen with a
-/// colour map must hold exactly.
+/// Every colour the controls are drawn in, as 0xRRGGBB, in the current system palette: what a
+/// screen with a colour map must hold exactly.
 std::vector<uint32_t> InterfaceColours();
 
 }

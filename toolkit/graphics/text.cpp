@@ -216,7 +216,8 @@ struct toolkit::TextLine::Set {
     int width { 0 };
     int height { 0 };
     double ascent { 0 };
-    uint32_t rgb { 0 };
+    // Resolved when drawn: a system colour is the palette's at that time.
+    TColor color { clBlack };
     unsigned strokes { 0 };
     // Where each character's advance begins, then where the line ends: what assistive clients
     // are told of the glyphs' places.
@@ -355,7 +356,7 @@ TextLine::TextLine(const TFont& font, std::string_view utf8)
     FallbackList& list = FallbacksFor(font);
     auto set = std::make_shared<Set>(SetLine(list, utf8));
     set->height = LineHeight(list);
-    set->rgb = ColorToRGB(font.Color());
+    set->color = font.Color();
     set->strokes = font.Style() & (fsUnderline | fsStrikeOut);
     m_set = std::move(set);
 }
@@ -380,7 +381,7 @@ void DrawTextLine(cairo_t* cr, const TextLine& line, platform::Point at)
     if (!line.m_set)
         return;
     const Line& set = *line.m_set;
-    uint32_t rgb = set.rgb;
+    uint32_t rgb = ColorToRGB(set.color);
     cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
     std::vector<cairo_glyph_t> placed;
     for (const GlyphRun& run : set.runs) {
