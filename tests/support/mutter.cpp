@@ -13,9 +13,12 @@
 #include <iterator>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -37,6 +40,40 @@ namespace {
         pid_t pid = -1;
         if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0)
             return -1;
+        return pid;
+    }
+
+    /// Whether a Unix socket at the path takes a connection within the time given.
+    bool WaitUntilAccepting(const std::string& path, std::chrono::milliseconds limit)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            bool accepted
+                = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            if (fd >= 0)
+                close(fd);
+            if (accepted)
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    /// Starts a program with its standard output and error into a log of its own.
+    pid_t SpawnLogged(std::vector<std::string> arguments, const std::string& log)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t pid = Spawn(std::move(arguments), &actions);
+        posix_spawn_file_actions_destroy(&actions);
         return pid;
     }
 
@@ -65,17 +102,20 @@ Mutter::Mutter(const std::string& driver)
     m_bus = pid_t(std::atoi(pid));
     setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
 
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    // The screen cast sends no frame unless both PipeWire and its session manager run.
-    m_pipewire = Spawn({ "pipewire" }, &quiet);
-    m_wireplumber = Spawn({ "wireplumber" }, &quiet);
-    m_mutter = Spawn({ "mutter", "--headless", "--wayland", "--no-x11", "--wayland-display", k_display_name,
-                         "--virtual-monitor=" + std::to_string(k_width) + "x" + std::to_string(k_height) },
-        &quiet);
-    posix_spawn_file_actions_destroy(&quiet);
+    // The screen cast sends no frame unless both PipeWire and its session manager run. The
+    // session manager tries PipeWire's socket once and ends if nobody answers there yet, which
+    // on a busy machine left the cast's stream unlinked, never negotiated: it starts once
+    // PipeWire takes connections.
+    m_pipewire = SpawnLogged({ "pipewire" }, LogPath("pipewire"));
+    if (m_pipewire > 0 && !WaitUntilAccepting(m_runtime_dir + "/pipewire-0", 10s)) {
+        Stop();
+        throw std::runtime_error("pipewire did not come up\n" + Logs());
+    }
+    m_wireplumber = SpawnLogged({ "wireplumber" }, LogPath("wireplumber"));
+    m_mutter
+        = SpawnLogged({ "mutter", "--headless", "--wayland", "--no-x11", "--wayland-display", k_display_name,
+                          "--virtual-monitor=" + std::to_string(k_width) + "x" + std::to_string(k_height) },
+            LogPath("mutter"));
     if (m_pipewire <= 0 || m_wireplumber <= 0 || m_mutter <= 0) {
         Stop();
         throw std::runtime_error("cannot start pipewire, wireplumber or mutter");
@@ -86,7 +126,7 @@ Mutter::Mutter(const std::string& driver)
         std::this_thread::sleep_for(20ms);
     if (!std::filesystem::exists(socket)) {
         Stop();
-        throw std::runtime_error("mutter did not come up");
+        throw std::runtime_error("mutter did not come up\n" + Logs());
     }
     setenv("WAYLAND_DISPLAY", k_display_name, 1);
 
@@ -115,6 +155,7 @@ Mutter::Mutter(const std::string& driver)
         std::string why = m_driver <= 0 ? "cannot start " + driver
             : answer[0]                 ? std::string(answer)
                                         : "it ended without a word";
+        why += "\n" + Logs();
         Stop();
         throw std::runtime_error("mutter's driver did not come up: " + why);
     }
@@ -144,6 +185,22 @@ void Mutter::Stop()
     std::filesystem::remove_all(m_runtime_dir, ignored);
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+std::string Mutter::LogPath(const std::string& program) const
+{
+    return m_runtime_dir + "/" + program + ".log";
+}
+
+std::string Mutter::Logs() const
+{
+    std::string logs;
+    for (const char* program : { "pipewire", "wireplumber", "mutter" }) {
+        std::ifstream in(LogPath(program));
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        logs += "--- " + std::string(program) + "'s output:\n" + text;
+    }
+    return logs;
 }
 
 void Mutter::Command(const std::string& command)

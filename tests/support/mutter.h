@@ -35,7 +35,12 @@ public:
     /// A click of the left button at a point of the monitor.
     void Click(int x, int y);
 
+    /// What PipeWire, WirePlumber and mutter printed so far, each under a heading: for a failed
+    /// test's output, as they are gone with the runtime folder once the object is.
+    std::string Logs() const;
+
 private:
+    std::string LogPath(const std::string& program) const;
     /// One command to the driver; throws with the driver's reason when it fails.
     void Command(const std::string& command);
     void Stop();

@@ -94,7 +94,16 @@ class Mutter:
             f"pipewiresrc path={self.node} always-copy=true ! videoconvert ! video/x-raw,format=RGB "
             "! appsink name=sink emit-signals=true max-buffers=1 drop=true sync=false")
         self.pipeline.get_by_name("sink").connect("new-sample", self.on_sample)
+        bus = self.pipeline.get_bus()
+        bus.add_signal_watch()
+        bus.connect("message", self.on_message)
         self.pipeline.set_state(Gst.State.PLAYING)
+
+    def on_message(self, bus, message):
+        # A stream that does not negotiate says so here; the test's output shows it.
+        if message.type in (Gst.MessageType.ERROR, Gst.MessageType.WARNING):
+            error, debug = message.parse_error() if message.type == Gst.MessageType.ERROR else message.parse_warning()
+            print(f"mutter_driver: {message.src.get_name()}: {error.message} ({debug})", file=sys.stderr, flush=True)
 
     def on_sample(self, sink):
         sample = sink.emit("pull-sample")

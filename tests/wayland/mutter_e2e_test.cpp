@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -58,6 +59,9 @@ protected:
     }
     ~Program() override
     {
+        // A failure under load is read from what the services said while it happened.
+        if (HasFailure())
+            std::cerr << mutter.Logs();
         if (pid > 0) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
